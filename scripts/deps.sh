@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages that Nudgekit needs to build, run and test, and only those missing.
+# Sourced by run.sh and test.sh; works as root and through sudo.
+set -euo pipefail
+
+NUDGEKIT_BUILD_PACKAGES=(
+    build-essential cmake ninja-build pkg-config
+    qt6-base-dev qt6-qpa-plugins libgl-dev
+    libboost1.81-dev nlohmann-json3-dev libssl-dev ca-certificates
+    libxcb1-dev
+)
+NUDGEKIT_TEST_PACKAGES=(
+    libgtest-dev libgmock-dev libbenchmark-dev
+    xvfb xauth openbox trayer x11-utils xdotool
+    g++-mingw-w64-x86-64 wine wine64
+    desktop-file-utils dpkg-dev file
+)
+
+nudgekit_missing_packages() {
+    local Package
+    for Package in "$@"; do
+        dpkg-query -W -f='${Status}' "$Package" 2>/dev/null | grep -q 'install ok installed' || echo "$Package"
+    done
+}
+
+nudgekit_install_packages() {
+    local Missing
+    Missing=$(nudgekit_missing_packages "$@")
+    [ -z "$Missing" ] && return 0
+    local Sudo=()
+    if [ "$(id -u)" -ne 0 ]; then
+        command -v sudo >/dev/null || { echo "Installing $Missing needs root or sudo." >&2; return 1; }
+        Sudo=(sudo)
+    fi
+    echo "Installing missing packages:" $Missing
+    "${Sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
+    # shellcheck disable=SC2086
+    "${Sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $Missing
+}

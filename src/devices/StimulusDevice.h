@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+// The one contract through which the rest of the program makes a shocker act. Each operation blocks the
+// calling (worker) thread until the service acknowledged the stimulus, and raises an EStimulusDeviceError
+// whose message is a finished sentence for the user when it did not. Devices are shared between the GUI
+// thread and stimulus workers through std::shared_ptr, and accept concurrent calls from any thread.
+class IStimulusDevice {
+public:
+    virtual ~IStimulusDevice() = default;
+
+    virtual void Zap(std::int32_t Intensity) = 0;
+    virtual void Beep(std::int32_t Intensity) = 0;
+    virtual void Vibrate(std::int32_t Intensity) = 0;
+};
+
+class EStimulusDeviceError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Receives one finished line about connection trouble met in the background. Invoked on a device's own
+// thread; may be empty, in which case nobody is told.
+using TConnectionProblemHandler = std::function<void(const std::string&)>;

@@ -1,0 +1,1 @@
+#include "shockers/Shockers.h"
