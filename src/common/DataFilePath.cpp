@@ -2,18 +2,39 @@
 
 #include <cstdlib>
 
+#ifdef _WIN32
+#include "common/TextEncoding.h"
+
+#include <cwchar>
+#endif
+
 namespace {
 
-bool IsSeparator(char C) { return C == '\\' || C == '/'; }
+bool IsSeparator(char C) {
+    return C == '\\' || C == '/';
+}
 
+#ifdef _WIN32
+// The narrow environment is in the ANSI code page; paths are UTF-8 text everywhere else in the program.
+std::string EnvironmentValue(const wchar_t* Name) {
+    const wchar_t* Value = _wgetenv(Name);
+    if (!Value)
+        return {};
+    const std::wstring_view Wide(Value);
+    return Utf16ToUtf8(std::u16string(Wide.begin(), Wide.end()));
+}
+#else
 std::string EnvironmentValue(const char* Name) {
     const char* Value = std::getenv(Name);
     return Value ? std::string(Value) : std::string();
 }
+#endif
 
 #ifdef _WIN32
 constexpr char Separator = '\\';
-std::string DataRoot() { return EnvironmentValue("APPDATA"); }
+std::string DataRoot() {
+    return EnvironmentValue(L"APPDATA");
+}
 #else
 constexpr char Separator = '/';
 std::string DataRoot() {
@@ -43,7 +64,9 @@ std::string JoinPathParts(std::initializer_list<std::string_view> Parts, char Se
     return Path;
 }
 
-std::string GetDataFolderPath() { return JoinPathParts({DataRoot(), "Nudgekit"}, Separator); }
+std::string GetDataFolderPath() {
+    return JoinPathParts({DataRoot(), "Nudgekit"}, Separator);
+}
 
 std::string GetDataFilePath(std::string_view FileName) {
     return JoinPathParts({DataRoot(), "Nudgekit", FileName}, Separator);

@@ -1,0 +1,32 @@
+#include "common/WholeFile.h"
+
+namespace {
+
+bool IsPathSeparator(char C) {
+#ifdef _WIN32
+    return C == '\\' || C == '/';
+#else
+    return C == '/';
+#endif
+}
+
+} // namespace
+
+std::string FolderOfPath(std::string_view Path) {
+    for (std::size_t Index = Path.size(); Index > 0; --Index)
+        if (IsPathSeparator(Path[Index - 1]))
+            return std::string(Path.substr(0, Index));
+    return {};
+}
+
+std::string OpenFileErrorMessage(const std::string& Path, const std::string& Reason) {
+    return "Unable to open file \"" + Path + "\": " + Reason;
+}
+
+std::string CreateFileErrorMessage(const std::string& Path, const std::string& Reason) {
+    return "Unable to create file \"" + Path + "\": " + Reason;
+}
+
+std::string CreateFolderErrorMessage(const std::string& Folder) {
+    return "Could not create directory \"" + Folder + "\"";
+}

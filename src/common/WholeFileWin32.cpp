@@ -1,0 +1,132 @@
+#include "common/TextEncoding.h"
+#include "common/WholeFile.h"
+
+#include <algorithm>
+#include <random>
+#include <stdexcept>
+#include <system_error>
+#include <windows.h>
+
+namespace {
+
+std::wstring WidePath(const std::string& Path) {
+    const std::u16string Units = Utf8ToUtf16(Path);
+    return std::wstring(Units.begin(), Units.end());
+}
+
+std::string Reason(DWORD Error) {
+    return std::system_category().message(static_cast<int>(Error));
+}
+
+class THandle {
+public:
+    explicit THandle(HANDLE Handle) : Handle(Handle) {}
+    ~THandle() {
+        if (Handle != INVALID_HANDLE_VALUE)
+            CloseHandle(Handle);
+    }
+    THandle(const THandle&) = delete;
+    THandle& operator=(const THandle&) = delete;
+
+    HANDLE Get() const { return Handle; }
+    bool Close() {
+        const bool Closed = CloseHandle(Handle) != 0;
+        Handle = INVALID_HANDLE_VALUE;
+        return Closed;
+    }
+
+private:
+    HANDLE Handle;
+};
+
+bool IsFolder(const std::wstring& Path) {
+    const DWORD Attributes = GetFileAttributesW(Path.c_str());
+    return Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool IsSeparator(char C) {
+    return C == '\\' || C == '/';
+}
+
+// Makes Folder (which ends in a separator) and every missing parent.
+void CreateFolders(const std::string& Folder) {
+    for (std::size_t End = 1; End < Folder.size(); ++End) {
+        if (!IsSeparator(Folder[End]) || IsSeparator(Folder[End - 1]) || Folder[End - 1] == ':')
+            continue;
+        const std::wstring Prefix = WidePath(Folder.substr(0, End));
+        if (IsFolder(Prefix))
+            continue;
+        if (!CreateDirectoryW(Prefix.c_str(), nullptr) && !IsFolder(Prefix))
+            throw std::runtime_error(CreateFolderErrorMessage(Folder));
+    }
+}
+
+std::string RandomSuffix() {
+    static constexpr char Digits[] = "0123456789abcdef";
+    std::random_device Random;
+    std::string Suffix;
+    for (int Index = 0; Index < 4; ++Index) {
+        unsigned Bits = Random();
+        for (int Digit = 0; Digit < 4; ++Digit, Bits >>= 4)
+            Suffix += Digits[Bits & 0xF];
+    }
+    return Suffix;
+}
+
+} // namespace
+
+std::optional<std::string> ReadWholeFile(const std::string& Path, std::size_t MaxBytes) {
+    THandle File(CreateFileW(WidePath(Path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (File.Get() == INVALID_HANDLE_VALUE) {
+        const DWORD Error = GetLastError();
+        if (Error == ERROR_FILE_NOT_FOUND || Error == ERROR_PATH_NOT_FOUND)
+            return std::nullopt;
+        throw std::runtime_error(OpenFileErrorMessage(Path, Reason(Error)));
+    }
+    std::string Content;
+    char Buffer[64 * 1024];
+    for (;;) {
+        DWORD Count = 0;
+        if (!ReadFile(File.Get(), Buffer, sizeof Buffer, &Count, nullptr))
+            throw std::runtime_error(OpenFileErrorMessage(Path, Reason(GetLastError())));
+        if (Count == 0)
+            break;
+        if (Content.size() + Count > MaxBytes)
+            throw std::runtime_error(OpenFileErrorMessage(Path, Reason(ERROR_FILE_TOO_LARGE)));
+        Content.append(Buffer, Count);
+    }
+    return Content;
+}
+
+void WriteWholeFileAtomically(const std::string& Path, std::string_view Bytes) {
+    const std::string Folder = FolderOfPath(Path);
+    if (!Folder.empty())
+        CreateFolders(Folder);
+
+    const std::wstring TempPath = WidePath(Folder + "." + Path.substr(Folder.size()) + "." + RandomSuffix());
+    THandle Temp(
+        CreateFileW(TempPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (Temp.Get() == INVALID_HANDLE_VALUE)
+        throw std::runtime_error(CreateFileErrorMessage(Path, Reason(GetLastError())));
+
+    DWORD Error = 0;
+    while (Error == 0 && !Bytes.empty()) {
+        const DWORD Chunk = static_cast<DWORD>(std::min<std::size_t>(Bytes.size(), 1 << 20));
+        DWORD Written = 0;
+        if (!WriteFile(Temp.Get(), Bytes.data(), Chunk, &Written, nullptr))
+            Error = GetLastError();
+        Bytes.remove_prefix(Written);
+    }
+    if (Error == 0 && !FlushFileBuffers(Temp.Get()))
+        Error = GetLastError();
+    if (!Temp.Close() && Error == 0)
+        Error = GetLastError();
+    if (Error == 0 && !MoveFileExW(TempPath.c_str(), WidePath(Path).c_str(),
+                                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        Error = GetLastError();
+    if (Error != 0) {
+        DeleteFileW(TempPath.c_str());
+        throw std::runtime_error(CreateFileErrorMessage(Path, Reason(Error)));
+    }
+}

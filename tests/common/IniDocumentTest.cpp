@@ -1,0 +1,197 @@
+#include "common/IniDocument.h"
+
+#include "support/TempDataFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct TRead {
+    std::string Section;
+    std::string Key;
+    std::string Value; // "<default>" when the key is not found
+};
+
+struct TIniCase {
+    const char* Name;
+    std::string FileBytes;
+    std::vector<std::string> Sections;
+    std::vector<TRead> Reads;
+    std::string Rewritten;
+};
+
+// A hand-made UTF-16 file: ASCII Text widened, each unit in the given byte order, after the mark.
+std::string Utf16File(std::string_view Text, bool BigEndian) {
+    std::string Bytes = BigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (char C : Text) {
+        Bytes += BigEndian ? '\0' : C;
+        Bytes += BigEndian ? C : '\0';
+    }
+    return Bytes;
+}
+
+class IniDocumentTest : public testing::Test {
+protected:
+    TIniDocument Open(const std::string& Bytes) {
+        Folder.WriteDataFile("test.ini", Bytes);
+        return TIniDocument(Folder.DataFile("test.ini").string());
+    }
+
+    TTempDataFolder Folder;
+};
+
+TEST_F(IniDocumentTest, ReadsAndRewritesFiles) {
+    const TIniCase Cases[] = {
+        {"canonical file",
+         "[A]\r\nk=v\r\n\r\n[B]\r\nx=y\r\n",
+         {"A", "B"},
+         {{"A", "k", "v"}, {"B", "x", "y"}},
+         "[A]\r\nk=v\r\n\r\n[B]\r\nx=y\r\n"},
+        {"trimming, other line ends, no final line end",
+         " \t[ Sec  One ]\t\n\n  Key  =  a = b \t\r\rEmpty=\x01\r\n\x7f=\x7f\r\nLast =1",
+         {" Sec  One "},
+         {{" Sec  One ", "key", "a = b"},
+          {" sec  one ", "EMPTY", ""},
+          {"Sec  One", "Key", "<default>"},
+          {" Sec  One ", "last", "1"},
+          {" Sec  One ", "\x7f", "\x7f"}},
+         "[ Sec  One ]\r\nKey=a = b\r\nEmpty=\r\n\x7f=\x7f\r\nLast=1\r\n"},
+        {"case-insensitive look-up, first match wins, duplicate sections both listed",
+         "[Dup]\r\nk=1\r\nK=2\r\n[dup]\r\nk=3\r\nnew=4\r\n",
+         {"Dup", "dup"},
+         {{"DUP", "k", "1"}, {"dup", "NEW", "<default>"}},
+         "[Dup]\r\nk=1\r\nK=2\r\n\r\n[dup]\r\nk=3\r\nnew=4\r\n"},
+        {"comments and stray lines stay; leading lines from the first comment on",
+         "junk\r\nearly=1\r\n; head\r\nafter\r\nx=1\r\n[S]\r\n  ; inside\r\nstray "
+         "line\r\n\"q\"=\"quoted\"\r\n=v\r\n"
+         "#k=2\r\n[incomplete\r\n",
+         {"S"},
+         {{"S", "\"q\"", "\"quoted\""},
+          {"S", "#k", "2"},
+          {"S", "stray line", "<default>"},
+          {"S", "; inside", "<default>"},
+          {"S", "", "<default>"}},
+         "; head\r\n=after\r\nx=1\r\n[S]\r\n; inside\r\n=stray "
+         "line\r\n\"q\"=\"quoted\"\r\n=v\r\n#k=2\r\n=[incomplete\r\n"},
+        {"sections that can never be found",
+         "[;hidden]\r\nk=v\r\n[]\r\nk=w\r\n[a]b]\r\nk=x\r\n",
+         {"", "a]b"},
+         {{";hidden", "k", "<default>"}, {"", "k", "<default>"}, {"A]B", "k", "x"}},
+         "[;hidden]\r\nk=v\r\n\r\n[]\r\nk=w\r\n\r\n[a]b]\r\nk=x\r\n"},
+        {"empty sections and only blank lines",
+         "\r\n \r\n[A]\r\n\r\n\r\n[B]\r\n\r\n",
+         {"A", "B"},
+         {},
+         "[A]\r\n\r\n[B]\r\n"},
+        {"comment-only file", "\r\n ; just this \r\n", {}, {}, "; just this\r\n"},
+        {"empty file", "", {}, {{"A", "k", "<default>"}}, ""},
+        {"UTF-8 mark kept",
+         "\xEF\xBB\xBF[\xC3\x84]\nk=\xC3\xBC\n",
+         {"\xC3\x84"},
+         {{"\xC3\x84", "K", "\xC3\xBC"}},
+         "\xEF\xBB\xBF[\xC3\x84]\r\nk=\xC3\xBC\r\n"},
+        {"UTF-16 LE kept",
+         Utf16File("[S]\nk=v\n", false),
+         {"S"},
+         {{"s", "k", "v"}},
+         Utf16File("[S]\r\nk=v\r\n", false)},
+        {"UTF-16 BE kept",
+         Utf16File("[S]\nk=v\n", true),
+         {"S"},
+         {{"s", "k", "v"}},
+         Utf16File("[S]\r\nk=v\r\n", true)},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        const TIniDocument Ini = Open(Case.FileBytes);
+        EXPECT_EQ(Ini.ReadSections(), Case.Sections);
+        for (const auto& Read : Case.Reads)
+            EXPECT_EQ(Ini.ReadString(Read.Section, Read.Key, "<default>"), Read.Value)
+                << "[" << Read.Section << "] " << Read.Key;
+        EXPECT_EQ(Ini.ToBytes(), Case.Rewritten);
+        EXPECT_FALSE(Ini.HasUnsavedChanges());
+    }
+}
+
+TEST_F(IniDocumentTest, WritesReplaceInPlaceAndAppendAtTheEnd) {
+    TIniDocument Ini = Open("; note\r\n[General]\r\nA=1\r\n; comment\r\nb=2\r\n\r\n[Other]\r\nc=3\r\n");
+    Ini.WriteString("GENERAL", "B", "two");     // found ignoring case: replaced where it is
+    Ini.WriteString("general", "New", " x=y "); // appended after the comment, blanks kept
+    Ini.WriteString("Third", "k", "v");         // a new section at the end
+    Ini.WriteString("", "k", "ignored");
+    Ini.WriteString("Third", "", "ignored");
+    Ini.WriteString("Other", "line\r\nbreak", "one\ntwo"); // cannot split into two lines
+    EXPECT_TRUE(Ini.HasUnsavedChanges());
+    EXPECT_EQ(Ini.ToBytes(), "; note\r\n[General]\r\nA=1\r\n; comment\r\nb=two\r\nNew= x=y \r\n\r\n"
+                             "[Other]\r\nc=3\r\nline  break=one two\r\n\r\n[Third]\r\nk=v\r\n");
+}
+
+TEST_F(IniDocumentTest, EraseAllSectionsDropsEverythingButTheEncoding) {
+    TIniDocument Ini = Open(Utf16File("; head\r\n[Old]\r\n; c\r\nk=v\r\n", false));
+    Ini.EraseAllSections();
+    EXPECT_TRUE(Ini.HasUnsavedChanges());
+    EXPECT_TRUE(Ini.ReadSections().empty());
+    EXPECT_EQ(Ini.ReadString("Old", "k", "gone"), "gone");
+    EXPECT_EQ(Ini.ToBytes(), "\xFF\xFE");
+    Ini.WriteString("new", "k", "v");
+    Ini.WriteString("OLD", "k", "v");
+    EXPECT_EQ(Ini.ToBytes(), Utf16File("[new]\r\nk=v\r\n\r\n[OLD]\r\nk=v\r\n", false));
+}
+
+TEST_F(IniDocumentTest, UnsavedChangesTrackRealChangesOnly) {
+    TIniDocument Ini = Open("[General]\r\nShowWelcomeMessage=0\r\n");
+    Ini.WriteString("general", "showwelcomemessage", "0");
+    EXPECT_FALSE(Ini.HasUnsavedChanges());
+    Ini.WriteString("General", "ShowWelcomeMessage", "1");
+    EXPECT_TRUE(Ini.HasUnsavedChanges());
+    Ini.UpdateFile();
+    EXPECT_FALSE(Ini.HasUnsavedChanges());
+    EXPECT_EQ(Folder.ReadDataFile("test.ini"), "[General]\r\nShowWelcomeMessage=1\r\n");
+}
+
+TEST_F(IniDocumentTest, MissingFileIsEmptyAndWritingCreatesItsFolders) {
+    const auto Path = Folder.Root() / "deeper" / "still" / "settings.dat";
+    TIniDocument Ini(Path.string());
+    EXPECT_TRUE(Ini.ReadSections().empty());
+    EXPECT_FALSE(std::filesystem::exists(Path.parent_path())); // reading creates nothing
+    Ini.WriteString("General", "ShowWelcomeMessage", "0");
+    Ini.UpdateFile();
+    EXPECT_EQ(TIniDocument(Path.string()).ReadString("general", "showWelcomeMessage", ""), "0");
+}
+
+TEST_F(IniDocumentTest, UnreadableFileRaisesWithPathAndReason) {
+    std::filesystem::create_directories(Folder.DataFile("folder.ini"));
+    const std::string Path = Folder.DataFile("folder.ini").string();
+    try {
+        TIniDocument Ini(Path);
+        FAIL() << "no error raised";
+    } catch (const std::runtime_error& Error) {
+        EXPECT_STREQ(Error.what(), ("Unable to open file \"" + Path + "\": Is a directory").c_str());
+    }
+}
+
+TEST_F(IniDocumentTest, GarbageAndHugeFilesDoNotBreakIt) {
+    std::string Garbage;
+    for (int Index = 0; Index < 200000; ++Index)
+        Garbage += static_cast<char>((Index * 7919) % 256);
+    const TIniDocument Ini = Open(Garbage);
+    const std::string Rewritten = Ini.ToBytes();
+    EXPECT_EQ(Open(Rewritten).ToBytes(), Rewritten); // what it writes, it reads back the same
+
+    // Many sections read back in linear time thanks to the section index.
+    std::string Many;
+    for (int Index = 0; Index < 20000; ++Index)
+        Many += "[s" + std::to_string(Index) + "]\r\nType=t\r\n";
+    const TIniDocument Big = Open(Many);
+    const auto Sections = Big.ReadSections();
+    ASSERT_EQ(Sections.size(), 20000u);
+    for (const auto& Section : Sections)
+        ASSERT_EQ(Big.ReadString(Section, "type", ""), "t");
+
+    EXPECT_THROW(Open(std::string(5 * 1024 * 1024, 'x')), std::runtime_error);
+}
+
+} // namespace

@@ -1,0 +1,103 @@
+#include "common/WholeFile.h"
+
+#include "FileSizeLimit.h"
+#include "support/TempDataFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ErrorOf(const std::function<void()>& Action) {
+    try {
+        Action();
+    } catch (const std::runtime_error& Error) {
+        return Error.what();
+    }
+    return "(no error)";
+}
+
+std::vector<std::string> FolderEntries(const fs::path& Folder) {
+    std::vector<std::string> Names;
+    for (const auto& Entry : fs::directory_iterator(Folder))
+        Names.push_back(Entry.path().filename().string());
+    std::sort(Names.begin(), Names.end());
+    return Names;
+}
+
+fs::perms PermissionsOf(const fs::path& Path) {
+    return fs::status(Path).permissions() & fs::perms::all;
+}
+
+class WholeFileTest : public testing::Test {
+protected:
+    TTempDataFolder Folder;
+};
+
+TEST_F(WholeFileTest, CreatesPrivateFoldersAndFile) {
+    const fs::path Path = Folder.Root() / "a" / "b" / "file.dat";
+    WriteWholeFileAtomically(Path.string(), "one");
+    EXPECT_EQ(ReadWholeFile(Path.string()), "one");
+    EXPECT_EQ(PermissionsOf(Folder.Root() / "a"), fs::perms::owner_all);
+    EXPECT_EQ(PermissionsOf(Folder.Root() / "a" / "b"), fs::perms::owner_all);
+    EXPECT_EQ(PermissionsOf(Path), fs::perms::owner_read | fs::perms::owner_write);
+
+    // A file that others could read is replaced by a private one.
+    fs::permissions(Path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                              fs::perms::others_read);
+    WriteWholeFileAtomically(Path.string(), "");
+    EXPECT_EQ(ReadWholeFile(Path.string()), "");
+    EXPECT_EQ(PermissionsOf(Path), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(FolderEntries(Path.parent_path()), std::vector<std::string>{"file.dat"});
+}
+
+TEST_F(WholeFileTest, FailedWriteKeepsTheOldFileAndLeavesNoTemporaryFile) {
+    const fs::path Path = Folder.DataFile("shockers.dat");
+    WriteWholeFileAtomically(Path.string(), "old content");
+    {
+        TFileSizeLimit Limit(16);
+        EXPECT_EQ(ErrorOf([&] { WriteWholeFileAtomically(Path.string(), std::string(100, 'n')); }),
+                  "Unable to create file \"" + Path.string() + "\": File too large");
+    }
+    EXPECT_EQ(ReadWholeFile(Path.string()), "old content");
+    EXPECT_EQ(FolderEntries(Folder.DataFolder()), std::vector<std::string>{"shockers.dat"});
+
+    // The target is in the way as a folder: the rename fails and the temporary file goes again.
+    const fs::path Blocked = Folder.DataFile("blocked");
+    fs::create_directories(Blocked / "inside");
+    EXPECT_EQ(ErrorOf([&] {
+                  WriteWholeFileAtomically(Blocked.string(), "x");
+              }).find("Unable to create file \"" + Blocked.string() + "\": "),
+              0u);
+    EXPECT_EQ(FolderEntries(Folder.DataFolder()), (std::vector<std::string>{"blocked", "shockers.dat"}));
+}
+
+TEST_F(WholeFileTest, FolderThatCannotBeCreatedIsNamedWithItsFinalSeparator) {
+    std::ofstream(Folder.Root() / "plain") << "a file, not a folder";
+    const std::string Path = (Folder.Root() / "plain" / "Nudgekit" / "shockers.dat").string();
+    EXPECT_EQ(ErrorOf([&] { WriteWholeFileAtomically(Path, "x"); }),
+              "Could not create directory \"" + (Folder.Root() / "plain" / "Nudgekit").string() + "/\"");
+}
+
+TEST_F(WholeFileTest, ReadingTellsMissingFromUnreadable) {
+    EXPECT_EQ(ReadWholeFile((Folder.Root() / "missing").string()), std::nullopt);
+    std::ofstream(Folder.Root() / "plain") << "a file, not a folder";
+    EXPECT_EQ(ReadWholeFile((Folder.Root() / "plain" / "below").string()), std::nullopt);
+
+    const std::string Big = (Folder.Root() / "big").string();
+    std::ofstream(Big) << std::string(11, 'x');
+    EXPECT_EQ(ReadWholeFile(Big, 11), std::string(11, 'x'));
+    EXPECT_EQ(ErrorOf([&] { ReadWholeFile(Big, 10); }),
+              "Unable to open file \"" + Big + "\": File too large");
+}
+
+} // namespace
