@@ -1,0 +1,350 @@
+#include "app/MainForm.h"
+
+#include "app/GuiHandOver.h"
+#include "app/LogLine.h"
+#include "app/WebAddresses.h"
+#include "devices/StimulusType.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QSystemTrayIcon>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+QIcon ApplicationIcon() {
+    QIcon Icon;
+    for (int Size : {16, 32, 48, 64, 128, 256})
+        Icon.addFile(QStringLiteral(":/icons/nudgekit-%1.png").arg(Size), QSize(Size, Size));
+    return Icon;
+}
+
+QString ToQString(const std::string& Text) {
+    return QString::fromStdString(Text);
+}
+
+} // namespace
+
+TMainForm::TMainForm(TServiceEndpoints Endpoints, QWidget* Parent)
+    : QMainWindow(Parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                              Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                              Qt::WindowCloseButtonHint),
+      Endpoints(std::move(Endpoints)), HandOver(std::make_shared<TGuiHandOver>(this)) {
+    Q_INIT_RESOURCE(nudgekit);
+    setObjectName("MainForm");
+    setWindowTitle("Nudgekit");
+    setWindowIcon(ApplicationIcon());
+    CreateMainMenu();
+    CreateControls();
+    ConnectEvents();
+    FormCreate();
+}
+
+TMainForm::~TMainForm() {
+    FormDestroy();
+}
+
+void TMainForm::CreateMainMenu() {
+    MainMenu = new QMenuBar(this);
+    MainMenu->setObjectName("MainMenu");
+    setMenuBar(MainMenu);
+
+    auto AddItem = [](QMenu* Menu, const char* Name, const QString& Caption) {
+        QAction* Item = Menu->addAction(Caption);
+        Item->setObjectName(Name);
+        return Item;
+    };
+    auto AddSeparator = [](QMenu* Menu, const char* Name) {
+        QAction* Separator = Menu->addSeparator();
+        Separator->setObjectName(Name);
+        return Separator;
+    };
+
+    BuyShockersMenuItem = MainMenu->addMenu("Buy shockers");
+    BuyShockersMenuItem->setObjectName("BuyShockersMenuItem");
+    BuyPavlokMenuItem = AddItem(BuyShockersMenuItem, "BuyPavlokMenuItem", "Buy a Pavlok");
+    BuyPiShockMenuItem = AddItem(BuyShockersMenuItem, "BuyPiShockMenuItem", "Buy a PiShock");
+
+    HelpMenuItem = MainMenu->addMenu("Help");
+    HelpMenuItem->setObjectName("HelpMenuItem");
+    ShowWelcomeMessageMenuItem = AddItem(HelpMenuItem, "ShowWelcomeMessageMenuItem", "Show welcome message");
+    GetColdTurkeyMenuItem = AddItem(HelpMenuItem, "GetColdTurkeyMenuItem", "Get Cold Turkey Blocker");
+    ApiDocsSeparatorMenuItem = AddSeparator(HelpMenuItem, "ApiDocsSeparatorMenuItem");
+    PavlokApiDocMenuItem = AddItem(HelpMenuItem, "PavlokApiDocMenuItem", "Pavlok API documentation");
+    PiShockApiDocMenuItem = AddItem(HelpMenuItem, "PiShockApiDocMenuItem", "PiShock API documentation");
+    WebsiteSeparatorMenuItem = AddSeparator(HelpMenuItem, "WebsiteSeparatorMenuItem");
+    VisitMyWebsiteMenuItem = AddItem(HelpMenuItem, "VisitMyWebsiteMenuItem", "Visit my website");
+}
+
+void TMainForm::CreateControls() {
+    // Sizes are designed for 96 DPI and grow with the screen's logical DPI.
+    const double Scale = logicalDpiX() / 96.0;
+    auto Scaled = [Scale](int Pixels) { return qRound(Pixels * Scale); };
+    auto SetGroupMargins = [&](QLayout* Layout) {
+        Layout->setContentsMargins(Scaled(8), Scaled(6), Scaled(8), Scaled(8));
+        Layout->setSpacing(Scaled(6));
+    };
+
+    auto* Client = new QWidget(this);
+    Client->setFixedSize(Scaled(727), Scaled(309));
+    setCentralWidget(Client);
+    auto* ClientLayout = new QHBoxLayout(Client);
+    ClientLayout->setContentsMargins(Scaled(8), Scaled(8), Scaled(8), Scaled(8));
+    ClientLayout->setSpacing(Scaled(11));
+
+    SettingsPanel = new QWidget(Client);
+    SettingsPanel->setObjectName("SettingsPanel");
+    SettingsPanel->setFixedWidth(Scaled(250));
+    auto* PanelLayout = new QVBoxLayout(SettingsPanel);
+    PanelLayout->setContentsMargins(0, 0, 0, 0);
+    PanelLayout->setSpacing(Scaled(8));
+
+    ShockerGroupBox = new QGroupBox(" Shocker ", SettingsPanel);
+    ShockerGroupBox->setObjectName("ShockerGroupBox");
+    auto* ShockerLayout = new QVBoxLayout(ShockerGroupBox);
+    SetGroupMargins(ShockerLayout);
+    ShockerComboBox = new QComboBox(ShockerGroupBox);
+    ShockerComboBox->setObjectName("ShockerComboBox");
+    ShockerLayout->addWidget(ShockerComboBox);
+    ConfigureShockersButton = new QPushButton("Configure shockers", ShockerGroupBox);
+    ConfigureShockersButton->setObjectName("ConfigureShockersButton");
+    ShockerLayout->addWidget(ConfigureShockersButton);
+    PanelLayout->addWidget(ShockerGroupBox);
+
+    StimulusGroupBox = new QGroupBox(" Stimulus type and intensity (%) ", SettingsPanel);
+    StimulusGroupBox->setObjectName("StimulusGroupBox");
+    auto* StimulusLayout = new QVBoxLayout(StimulusGroupBox);
+    SetGroupMargins(StimulusLayout);
+    auto* StimulusRow = new QHBoxLayout;
+    StimulusRow->setSpacing(Scaled(6));
+    StimulusTypeComboBox = new QComboBox(StimulusGroupBox);
+    StimulusTypeComboBox->setObjectName("StimulusTypeComboBox");
+    StimulusRow->addWidget(StimulusTypeComboBox, 1);
+    IntensitySpinEdit = new QSpinBox(StimulusGroupBox);
+    IntensitySpinEdit->setObjectName("IntensitySpinEdit");
+    IntensitySpinEdit->setRange(1, 100);
+    IntensitySpinEdit->setValue(70);
+    IntensitySpinEdit->setFixedWidth(Scaled(75));
+    StimulusRow->addWidget(IntensitySpinEdit);
+    StimulusLayout->addLayout(StimulusRow);
+    SendButton = new QPushButton("Send test stimulus", StimulusGroupBox);
+    SendButton->setObjectName("SendButton");
+    StimulusLayout->addWidget(SendButton);
+    PanelLayout->addWidget(StimulusGroupBox);
+
+    TitleSearchTextGroupBox = new QGroupBox(" Text to find in window titles ", SettingsPanel);
+    TitleSearchTextGroupBox->setObjectName("TitleSearchTextGroupBox");
+    auto* TitleSearchLayout = new QVBoxLayout(TitleSearchTextGroupBox);
+    SetGroupMargins(TitleSearchLayout);
+    TitleSearchTextEdit = new QLineEdit("Blocked by Cold Turkey", TitleSearchTextGroupBox);
+    TitleSearchTextEdit->setObjectName("TitleSearchTextEdit");
+    TitleSearchLayout->addWidget(TitleSearchTextEdit);
+    PanelLayout->addWidget(TitleSearchTextGroupBox);
+
+    WatchButton = new QPushButton("Start watching", SettingsPanel);
+    WatchButton->setObjectName("WatchButton");
+    QFont BoldFont = WatchButton->font();
+    BoldFont.setBold(true);
+    WatchButton->setFont(BoldFont);
+    WatchButton->setMinimumHeight(Scaled(32));
+    PanelLayout->addWidget(WatchButton);
+    PanelLayout->addStretch(1);
+    ClientLayout->addWidget(SettingsPanel);
+
+    LogGroupBox = new QGroupBox(" Log ", Client);
+    LogGroupBox->setObjectName("LogGroupBox");
+    auto* LogLayout = new QVBoxLayout(LogGroupBox);
+    SetGroupMargins(LogLayout);
+    LogMemo = new QPlainTextEdit(LogGroupBox);
+    LogMemo->setObjectName("LogMemo");
+    LogMemo->setReadOnly(true);
+    // Read-only, yet the keyboard can still move through and copy from the log.
+    LogMemo->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    LogMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    LogMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    LogMemo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    LogLayout->addWidget(LogMemo);
+    ClientLayout->addWidget(LogGroupBox, 1);
+
+    setTabOrder(ShockerComboBox, ConfigureShockersButton);
+    setTabOrder(ConfigureShockersButton, StimulusTypeComboBox);
+    setTabOrder(StimulusTypeComboBox, IntensitySpinEdit);
+    setTabOrder(IntensitySpinEdit, SendButton);
+    setTabOrder(SendButton, TitleSearchTextEdit);
+    setTabOrder(TitleSearchTextEdit, WatchButton);
+    setTabOrder(WatchButton, LogMemo);
+
+    TrayIcon = new QSystemTrayIcon(this);
+    TrayIcon->setObjectName("TrayIcon");
+    TrayIcon->setToolTip("Nudgekit is watching window titles");
+
+    // The window keeps the size of its content: fixed, with no maximize box.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    adjustSize();
+    if (const QScreen* Screen = screen()) {
+        QRect Frame = frameGeometry();
+        Frame.moveCenter(Screen->availableGeometry().center());
+        move(Frame.topLeft());
+    }
+}
+
+void TMainForm::ConnectEvents() {
+    connect(SendButton, &QPushButton::clicked, this, &TMainForm::SendButtonClick);
+    connect(WatchButton, &QPushButton::clicked, this, &TMainForm::WatchButtonClick);
+    connect(ConfigureShockersButton, &QPushButton::clicked, this, &TMainForm::ConfigureShockersButtonClick);
+    connect(BuyPavlokMenuItem, &QAction::triggered, this, &TMainForm::BuyPavlokMenuItemClick);
+    connect(BuyPiShockMenuItem, &QAction::triggered, this, &TMainForm::BuyPiShockMenuItemClick);
+    connect(ShowWelcomeMessageMenuItem, &QAction::triggered, this,
+            &TMainForm::ShowWelcomeMessageMenuItemClick);
+    connect(GetColdTurkeyMenuItem, &QAction::triggered, this, &TMainForm::GetColdTurkeyMenuItemClick);
+    connect(PavlokApiDocMenuItem, &QAction::triggered, this, &TMainForm::PavlokApiDocMenuItemClick);
+    connect(PiShockApiDocMenuItem, &QAction::triggered, this, &TMainForm::PiShockApiDocMenuItemClick);
+    connect(VisitMyWebsiteMenuItem, &QAction::triggered, this, &TMainForm::VisitMyWebsiteMenuItemClick);
+    connect(TrayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason Reason) {
+        if (Reason == QSystemTrayIcon::Trigger)
+            TrayIconClick();
+    });
+}
+
+void TMainForm::FormCreate() {
+    setWindowTitle(windowTitle() + " " + PROJECT_VERSION);
+    TrayIcon->setIcon(windowIcon());
+    for (std::string_view Name : StimulusTypeNames)
+        StimulusTypeComboBox->addItem(QString::fromUtf8(Name.data(), static_cast<qsizetype>(Name.size())));
+    StimulusTypeComboBox->setCurrentIndex(0);
+    CreateAppSettings();
+    ShockerList = std::make_unique<TShockerList>();
+    RefreshShockers();
+}
+
+void TMainForm::FormDestroy() {
+    // Nothing from another thread, and no deferred call, may reach the window from here on.
+    HandOver->Detach();
+    QCoreApplication::removePostedEvents(this);
+    StopWatching();
+    ShockerList.reset();
+    DestroyAppSettings();
+}
+
+void TMainForm::changeEvent(QEvent* Event) {
+    QMainWindow::changeEvent(Event);
+    if (Event->type() == QEvent::WindowStateChange && isMinimized())
+        ApplicationPropertiesMinimize();
+}
+
+void TMainForm::RefreshShockers() {
+    std::string SelectedId;
+    if (const int Selected = ShockerComboBox->currentIndex();
+        Selected >= 0 && Selected < ShockerList->Count())
+        SelectedId = (*ShockerList)[Selected].Id;
+    ShockerComboBox->clear();
+    ShockerList->LoadFromFile();
+    for (const auto& Shocker : *ShockerList)
+        ShockerComboBox->addItem(ToQString(Shocker->Name));
+    int Index = ShockerList->IndexOfId(SelectedId);
+    if (Index < 0 && ShockerList->Count() > 0)
+        Index = 0;
+    ShockerComboBox->setCurrentIndex(Index);
+}
+
+std::shared_ptr<IStimulusDevice> TMainForm::CreateSelectedDevice() {
+    const int Selected = ShockerComboBox->currentIndex();
+    if (Selected < 0)
+        throw std::runtime_error("No shocker selected. Add one with \"Configure shockers\".");
+    return (*ShockerList)[Selected].CreateDevice(Logger(), Endpoints);
+}
+
+void TMainForm::Trigger(std::shared_ptr<IStimulusDevice> Device) {
+    const auto StimulusType = static_cast<TStimulusType>(StimulusTypeComboBox->currentIndex());
+    const std::int32_t Intensity = IntensitySpinEdit->value();
+    Log("Triggered " + std::string(StimulusTypeNames.at(StimulusType)) + " at intensity " +
+        std::to_string(Intensity));
+
+    // The worker holds its own reference to the device, and a logger that survives the window: the program
+    // does not wait for workers when it ends.
+    std::thread([Device = std::move(Device), StimulusType, Intensity, Log = Logger()] {
+        try {
+            try {
+                SendStimulus(*Device, StimulusType, Intensity);
+            } catch (const std::exception& Error) {
+                Log(Error.what());
+            } catch (...) {
+                Log("The stimulus failed for a reason the program did not expect.");
+            }
+        } catch (...) {
+            // Not even the log line could be made (out of memory); nothing may leave the thread.
+        }
+    }).detach();
+}
+
+void TMainForm::Log(const std::string& Message) {
+    Logger()(Message);
+}
+
+TConnectionProblemHandler TMainForm::Logger() {
+    // Window is used only by the hand-over's actions, which run on the GUI thread while the window exists.
+    return [HandOver = HandOver, Window = this](const std::string& Message) {
+        // Stamped here, in the caller's thread, not when the line reaches the memo.
+        HandOver->Post([Window, Line = FormatLogLine(std::chrono::system_clock::now(), Message)] {
+            Window->AppendLogLine(Line);
+        });
+    };
+}
+
+void TMainForm::AppendLogLine(const std::string& Line) {
+    LogMemo->appendPlainText(ToQString(Line));
+    LogMemo->moveCursor(QTextCursor::End);
+    LogMemo->ensureCursorVisible();
+}
+
+void TMainForm::OpenWebPage(const std::string& Address) {
+    if (!QDesktopServices::openUrl(QUrl(ToQString(Address))))
+        throw std::runtime_error("Couldn't open your web browser. Go to " + Address + " instead.");
+}
+
+void TMainForm::SendButtonClick() {
+    try {
+        Trigger(CreateSelectedDevice());
+    } catch (const std::exception& Error) {
+        Log(Error.what());
+    } catch (...) {
+        Log("The test stimulus failed for a reason the program did not expect.");
+    }
+}
+
+void TMainForm::BuyPavlokMenuItemClick() {
+    OpenWebPage(BuyPavlokAddress);
+}
+void TMainForm::BuyPiShockMenuItemClick() {
+    OpenWebPage(BuyPiShockAddress);
+}
+void TMainForm::GetColdTurkeyMenuItemClick() {
+    OpenWebPage(ColdTurkeyAddress);
+}
+void TMainForm::PavlokApiDocMenuItemClick() {
+    OpenWebPage(PavlokApiDocAddress);
+}
+void TMainForm::PiShockApiDocMenuItemClick() {
+    OpenWebPage(PiShockApiDocAddress);
+}
+void TMainForm::VisitMyWebsiteMenuItemClick() {
+    OpenWebPage(MyWebsiteAddress);
+}

@@ -1,0 +1,124 @@
+#pragma once
+
+#include "devices/ServiceEndpoint.h"
+#include "devices/StimulusDevice.h"
+#include "shockers/Shockers.h"
+
+#include <QMainWindow>
+
+#include <memory>
+#include <string>
+
+class QAction;
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class QMenu;
+class QMenuBar;
+class QPlainTextEdit;
+class QPushButton;
+class QSpinBox;
+class QSystemTrayIcon;
+class TGuiHandOver;
+
+// The program's one permanent window: the user's four choices (shocker, stimulus type, intensity, text to
+// find in window titles), the stimulus flow, the log and the menus of web links.
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+public:
+    // Endpoints are handed to every device this window creates: the production services unless a test
+    // points them elsewhere.
+    explicit TMainForm(TServiceEndpoints Endpoints = {}, QWidget* Parent = nullptr);
+    ~TMainForm() override;
+
+    // Reloads the shocker list from its file and refills ShockerComboBox. The selection follows the shocker
+    // by its Id, not by its name or place; the first shocker is selected when the old one is gone.
+    void RefreshShockers();
+    // A new device for the selected shocker; raises when no shocker is selected or the device can't be made.
+    std::shared_ptr<IStimulusDevice> CreateSelectedDevice();
+    // Logs the stimulus now chosen and sends it through Device on a worker thread of its own; returns at
+    // once.
+    void Trigger(std::shared_ptr<IStimulusDevice> Device);
+    // Appends a time-stamped line to the log. Any thread; the time is taken at the call.
+    void Log(const std::string& Message);
+    // Log as a callable that outlives this window: once the window is gone it drops its lines. This is what
+    // devices and workers hold.
+    TConnectionProblemHandler Logger();
+    // Opens Address in the default web browser; raises when the system can't.
+    void OpenWebPage(const std::string& Address);
+
+protected:
+    void changeEvent(QEvent* Event) override;
+
+private:
+    QMenuBar* MainMenu;
+    QMenu* BuyShockersMenuItem;
+    QAction* BuyPavlokMenuItem;
+    QAction* BuyPiShockMenuItem;
+    QMenu* HelpMenuItem;
+    QAction* ShowWelcomeMessageMenuItem;
+    QAction* GetColdTurkeyMenuItem;
+    QAction* ApiDocsSeparatorMenuItem;
+    QAction* PavlokApiDocMenuItem;
+    QAction* PiShockApiDocMenuItem;
+    QAction* WebsiteSeparatorMenuItem;
+    QAction* VisitMyWebsiteMenuItem;
+
+    QWidget* SettingsPanel;
+    QGroupBox* ShockerGroupBox;
+    QComboBox* ShockerComboBox;
+    QPushButton* ConfigureShockersButton;
+    QGroupBox* StimulusGroupBox;
+    QComboBox* StimulusTypeComboBox;
+    QSpinBox* IntensitySpinEdit;
+    QPushButton* SendButton;
+    QGroupBox* TitleSearchTextGroupBox;
+    QLineEdit* TitleSearchTextEdit;
+    QPushButton* WatchButton;
+    QGroupBox* LogGroupBox;
+    QPlainTextEdit* LogMemo;
+    QSystemTrayIcon* TrayIcon;
+
+    const TServiceEndpoints Endpoints;
+    std::unique_ptr<TShockerList> ShockerList;
+    // Shared with every worker and device handler; detached first thing when the window goes.
+    std::shared_ptr<TGuiHandOver> HandOver;
+
+    void CreateControls();
+    void CreateMainMenu();
+    void ConnectEvents();
+    void FormCreate();
+    void FormDestroy();
+    void AppendLogLine(const std::string& Line);
+
+    void SendButtonClick();
+    void BuyPavlokMenuItemClick();
+    void BuyPiShockMenuItemClick();
+    void GetColdTurkeyMenuItemClick();
+    void PavlokApiDocMenuItemClick();
+    void PiShockApiDocMenuItemClick();
+    void VisitMyWebsiteMenuItemClick();
+
+    // ---- Watching (MainFormWatching.cpp) ----------------------------------------------------------------
+    void WatchButtonClick();
+    // The window was minimized.
+    void ApplicationPropertiesMinimize();
+    void TrayIconClick();
+    // Ends watching if it is on; called while the window is destroyed, before the shocker list goes.
+    void StopWatching();
+    // Watching state (Watcher, Device) goes here.
+
+    // ---- Shocker configuration (MainFormConfigure.cpp) --------------------------------------------------
+    void ConfigureShockersButtonClick();
+
+    // ---- Settings and welcome (MainFormWelcome.cpp) -----------------------------------------------------
+    // Called while the window is created, after the stimulus types are filled and before the shocker list
+    // is created; queues the first-run welcome when it is due.
+    void CreateAppSettings();
+    // Called last while the window is destroyed.
+    void DestroyAppSettings();
+    void ShowWelcomeDialog();
+    void ShowFirstRunWelcome();
+    void ShowWelcomeMessageMenuItemClick();
+    // Settings state (AppSettings) goes here.
+};

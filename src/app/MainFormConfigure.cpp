@@ -1,0 +1,5 @@
+#include "app/MainForm.h"
+
+// Opening the configure-shockers dialog from the main window.
+
+void TMainForm::ConfigureShockersButtonClick() {}
