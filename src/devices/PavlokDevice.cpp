@@ -1,13 +1,178 @@
 #include "devices/PavlokDevice.h"
 
-// Placeholder until the HTTPS exchange is built.
-TPavlokDevice::TPavlokDevice(std::string ApiToken, ServiceEndpoint Endpoint)
-    : ApiToken(std::move(ApiToken)), Endpoint(std::move(Endpoint)) {}
+#include "devices/JsonText.h"
+#include "devices/TlsClient.h"
 
-void TPavlokDevice::Zap(std::int32_t Intensity) { PostStimulus("zap", Intensity); }
-void TPavlokDevice::Beep(std::int32_t Intensity) { PostStimulus("beep", Intensity); }
-void TPavlokDevice::Vibrate(std::int32_t Intensity) { PostStimulus("vibe", Intensity); }
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/ssl/error.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http/error.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <boost/system/system_error.hpp>
 
-void TPavlokDevice::PostStimulus(const std::string&, std::int32_t) {
-    throw EPavlokError("Pavlok shockers are not available yet.");
+#include <algorithm>
+#include <exception>
+#include <new>
+#include <utility>
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+
+namespace {
+
+using TResponseParser = http::response_parser<http::string_body>;
+
+const std::string CouldNotReach = "Could not reach the Pavlok API: ";
+
+// Waiting for the server's close_notify is a courtesy: the answer is already in hand.
+constexpr std::chrono::milliseconds CloseNotifyWait{1000};
+
+std::string HostField(const ServiceEndpoint& Endpoint) {
+    if (Endpoint.Port == 443)
+        return Endpoint.Host;
+    return Endpoint.Host + ":" + std::to_string(Endpoint.Port);
+}
+
+// The request is written out by hand: HTTP libraries add fields of their own or trim the value "Bearer "
+// that an empty token gives, and the service must see exactly these five fields in this order.
+std::string RequestText(const ServiceEndpoint& Endpoint, const std::string& ApiToken,
+                        const std::string& Body) {
+    return "POST /api/v5/stimulus/send HTTP/1.1\r\n"
+           "Host: " +
+           HostField(Endpoint) +
+           "\r\n"
+           "Authorization: Bearer " +
+           ApiToken +
+           "\r\n"
+           "Content-Type: application/json\r\n"
+           "Content-Length: " +
+           std::to_string(Body.size()) +
+           "\r\n"
+           "Connection: close\r\n"
+           "\r\n" +
+           Body;
+}
+
+// A line break in the token would let it write header lines of its own.
+bool HasControlCharacter(const std::string& Text) {
+    return std::any_of(Text.begin(), Text.end(),
+                       [](char C) { return static_cast<unsigned char>(C) < 0x20 || C == 0x7f; });
+}
+
+asio::awaitable<void> Exchange(TTlsStream& Stream, const ServiceEndpoint& Endpoint,
+                               const TPavlokTimings& Timings, const std::string& Request,
+                               TResponseParser& Parser) {
+    auto& Tcp = beast::get_lowest_layer(Stream);
+
+    asio::ip::tcp::resolver Resolver(co_await asio::this_coro::executor);
+    const auto Addresses =
+        co_await Resolver.async_resolve(Endpoint.Host, std::to_string(Endpoint.Port), asio::use_awaitable);
+    Tcp.expires_after(Timings.ConnectTimeout);
+    co_await Tcp.async_connect(Addresses, asio::use_awaitable);
+
+    Tcp.expires_after(Timings.IoTimeout);
+    co_await Stream.async_handshake(asio::ssl::stream_base::client, asio::use_awaitable);
+    Tcp.expires_after(Timings.IoTimeout);
+    co_await asio::async_write(Stream, asio::buffer(Request), asio::use_awaitable);
+
+    // The whole answer must arrive within one I/O timeout, so a server that trickles bytes cannot hold the
+    // calling thread for ever.
+    beast::flat_buffer Buffer;
+    boost::system::error_code Error;
+    Tcp.expires_after(Timings.IoTimeout);
+    co_await http::async_read(Stream, Buffer, Parser, asio::redirect_error(asio::use_awaitable, Error));
+    // A body that runs to the end of the connection is complete when the server hangs up, with or without
+    // the TLS close_notify that many servers skip.
+    if (Error == asio::ssl::error::stream_truncated && Parser.is_header_done() && Parser.need_eof()) {
+        Error = {};
+        Parser.put_eof(Error);
+    }
+    if (Error)
+        throw boost::system::system_error(Error);
+
+    Tcp.expires_after(std::min(Timings.IoTimeout, CloseNotifyWait));
+    boost::system::error_code Ignored;
+    co_await Stream.async_shutdown(asio::redirect_error(asio::use_awaitable, Ignored));
+}
+
+std::string ReachFailure(const std::exception_ptr& Failure, TTlsStream& Stream) {
+    try {
+        std::rethrow_exception(Failure);
+    } catch (const boost::system::system_error& Error) {
+        if (Error.code() == http::error::body_limit)
+            return "The answer was larger than 1 MiB";
+        return DescribeNetworkError(Error.code(), Stream);
+    } catch (const std::exception& Error) {
+        return DescribeNetworkError(Error);
+    }
+}
+
+// A server that echoes the request back in an error page must not put the token into the log.
+std::string WithoutToken(std::string Text, const std::string& ApiToken) {
+    if (ApiToken.empty())
+        return Text;
+    for (auto At = Text.find(ApiToken); At != std::string::npos; At = Text.find(ApiToken, At))
+        Text.replace(At, ApiToken.size(), "***");
+    return Text;
+}
+
+} // namespace
+
+TPavlokDevice::TPavlokDevice(std::string ApiToken, ServiceEndpoint Endpoint, TPavlokTimings Timings)
+    : ApiToken(std::move(ApiToken)), Endpoint(std::move(Endpoint)), Timings(Timings) {}
+
+void TPavlokDevice::Zap(std::int32_t Intensity) {
+    PostStimulus("zap", Intensity);
+}
+void TPavlokDevice::Beep(std::int32_t Intensity) {
+    PostStimulus("beep", Intensity);
+}
+void TPavlokDevice::Vibrate(std::int32_t Intensity) {
+    PostStimulus("vibe", Intensity);
+}
+
+void TPavlokDevice::PostStimulus(const std::string& StimulusType, std::int32_t Value) {
+    if (HasControlCharacter(ApiToken))
+        throw EPavlokError(CouldNotReach + "The API token contains a control character");
+    const std::string Request = RequestText(
+        Endpoint, ApiToken,
+        TJsonObject()
+            .Add("stimulus", TJsonObject().Add("stimulusType", StimulusType).Add("stimulusValue", Value))
+            .Text());
+
+    // Everything of the exchange belongs to this call and runs on this thread, so the timeouts are real
+    // and concurrent calls share nothing.
+    asio::io_context Io;
+    TResponseParser Parser;
+    Parser.body_limit(PavlokMaxResponseBody);
+    std::exception_ptr Failure;
+    try {
+        asio::ssl::context TlsContext = MakeTlsClientContext(Endpoint);
+        TTlsStream Stream(Io, TlsContext);
+        PrepareTlsStream(Stream, Endpoint.Host);
+        asio::co_spawn(Io, Exchange(Stream, Endpoint, Timings, Request, Parser),
+                       [&Failure](std::exception_ptr Raised) { Failure = std::move(Raised); });
+        Io.run();
+        if (Failure)
+            throw EPavlokError(CouldNotReach + ReachFailure(Failure, Stream));
+    } catch (const EPavlokError&) {
+        throw;
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& Error) {
+        throw EPavlokError(CouldNotReach + DescribeNetworkError(Error));
+    }
+
+    const auto& Response = Parser.get();
+    if (Response.result_int() != 200)
+        throw EPavlokError(WithoutToken("The Pavlok API returned " + std::to_string(Response.result_int()) +
+                                            " " + std::string(Response.reason()) + ": " + Response.body(),
+                                        ApiToken));
 }

@@ -3,6 +3,8 @@
 #include "devices/ServiceEndpoint.h"
 #include "devices/StimulusDevice.h"
 
+#include <chrono>
+#include <cstddef>
 #include <string>
 
 class EPavlokError : public EStimulusDeviceError {
@@ -10,10 +12,21 @@ public:
     using EStimulusDeviceError::EStimulusDeviceError;
 };
 
-// A Pavlok reached through its HTTPS API: one fresh TLS connection and one POST per stimulus.
+// The product's values; tests shorten them so a silent server fails fast.
+struct TPavlokTimings {
+    std::chrono::milliseconds ConnectTimeout{10000};
+    std::chrono::milliseconds IoTimeout{10000};
+};
+
+// The most of a response body we hold; a bigger answer fails the stimulus.
+inline constexpr std::size_t PavlokMaxResponseBody = 1024 * 1024;
+
+// A Pavlok reached through its HTTPS API: one fresh TLS connection and one POST per stimulus, made on the
+// calling thread. Holds nothing but its settings, so any number of calls may run at once.
 class TPavlokDevice : public IStimulusDevice {
 public:
-    explicit TPavlokDevice(std::string ApiToken, ServiceEndpoint Endpoint = PavlokApiEndpoint());
+    explicit TPavlokDevice(std::string ApiToken, ServiceEndpoint Endpoint = PavlokApiEndpoint(),
+                           TPavlokTimings Timings = {});
 
     void Zap(std::int32_t Intensity) override;
     void Beep(std::int32_t Intensity) override;
@@ -24,4 +37,5 @@ private:
 
     const std::string ApiToken;
     const ServiceEndpoint Endpoint;
+    const TPavlokTimings Timings;
 };

@@ -1,0 +1,234 @@
+#include "devices/PavlokDevice.h"
+
+#include "support/FakeHttpsServer.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <future>
+#include <string>
+
+using ::testing::AllOf;
+using ::testing::EndsWith;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using ::testing::StartsWith;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string Token = "pk_live_5eCr3t-t0ken";
+
+std::string ExpectedRequest(std::uint16_t Port, const std::string& Authorization, const std::string& Body) {
+    return "POST /api/v5/stimulus/send HTTP/1.1\r\n"
+           "Host: localhost:" +
+           std::to_string(Port) +
+           "\r\n"
+           "Authorization: " +
+           Authorization +
+           "\r\n"
+           "Content-Type: application/json\r\n"
+           "Content-Length: " +
+           std::to_string(Body.size()) +
+           "\r\n"
+           "Connection: close\r\n"
+           "\r\n" +
+           Body;
+}
+
+// The message a stimulus fails with, or "" when it succeeds.
+std::string FailureOf(const std::function<void()>& Stimulus) {
+    try {
+        Stimulus();
+    } catch (const EPavlokError& Error) {
+        return Error.what();
+    }
+    return "";
+}
+
+class PavlokDeviceTest : public ::testing::Test {
+protected:
+    TFakeHttpsServer Server;
+    // Short enough that a failing case ends quickly, long enough for a loaded 2-core machine.
+    TPavlokDevice Device{Token, Server.Endpoint(), {2000ms, 2000ms}};
+
+    std::string Answered(TFakeHttpsReply Reply) {
+        Server.SetReply(std::move(Reply));
+        return FailureOf([&] { Device.Zap(70); });
+    }
+};
+
+struct TStimulusCase {
+    const char* Operation;
+    void (TPavlokDevice::*Call)(std::int32_t);
+    std::int32_t Intensity;
+    const char* Body;
+};
+
+TEST_F(PavlokDeviceTest, SendsOnePostPerStimulusByteForByte) {
+    const TStimulusCase Cases[] = {
+        {"Zap", &TPavlokDevice::Zap, 70,
+         R"({ "stimulus" : { "stimulusType" : "zap", "stimulusValue" : 70 } })"},
+        {"Vibrate", &TPavlokDevice::Vibrate, 100,
+         R"({ "stimulus" : { "stimulusType" : "vibe", "stimulusValue" : 100 } })"},
+        {"Beep", &TPavlokDevice::Beep, 0,
+         R"({ "stimulus" : { "stimulusType" : "beep", "stimulusValue" : 0 } })"},
+        {"Zap", &TPavlokDevice::Zap, -5,
+         R"({ "stimulus" : { "stimulusType" : "zap", "stimulusValue" : -5 } })"},
+        {"Beep", &TPavlokDevice::Beep, 150,
+         R"({ "stimulus" : { "stimulusType" : "beep", "stimulusValue" : 150 } })"},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(std::string(Case.Operation) + " " + std::to_string(Case.Intensity));
+        const auto Before = Server.Requests().size();
+        EXPECT_EQ(FailureOf([&] { (Device.*Case.Call)(Case.Intensity); }), "");
+        const auto Requests = Server.Requests();
+        ASSERT_EQ(Requests.size(), Before + 1);
+        EXPECT_EQ(Requests.back(), ExpectedRequest(Server.Port(), "Bearer " + Token, Case.Body));
+    }
+    EXPECT_EQ(std::string(Cases[0].Body).size(), 65u);
+    // A fresh connection, with the host name for SNI, for every stimulus.
+    EXPECT_EQ(Server.AcceptedConnections(), std::size(Cases));
+    EXPECT_THAT(Server.ServerNames(), ::testing::Each(std::string("localhost")));
+}
+
+TEST_F(PavlokDeviceTest, AnEmptyTokenIsSentAsItIs) {
+    Server.SetReply({.Status = 401, .Reason = "Unauthorized", .Body = R"({"error":"invalid token"})"});
+    TPavlokDevice Anonymous("", Server.Endpoint(), {2000ms, 2000ms});
+
+    EXPECT_EQ(FailureOf([&] { Anonymous.Vibrate(70); }),
+              R"(The Pavlok API returned 401 Unauthorized: {"error":"invalid token"})");
+    ASSERT_EQ(Server.Requests().size(), 1u);
+    EXPECT_EQ(Server.Requests()[0],
+              ExpectedRequest(Server.Port(), "Bearer ",
+                              R"({ "stimulus" : { "stimulusType" : "vibe", "stimulusValue" : 70 } })"));
+}
+
+TEST_F(PavlokDeviceTest, OnlyStatus200CountsAsSuccess) {
+    struct TCase {
+        int Status;
+        const char* Reason;
+        const char* Body;
+        const char* Message;
+    };
+    const TCase Cases[] = {
+        {200, "OK", R"({"success":true})", ""},
+        {201, "Created", "made", "The Pavlok API returned 201 Created: made"},
+        {204, "No Content", "", "The Pavlok API returned 204 No Content: "},
+        {302, "Found", "elsewhere", "The Pavlok API returned 302 Found: elsewhere"},
+        {401, "Unauthorized", "who are you", "The Pavlok API returned 401 Unauthorized: who are you"},
+        {500, "Internal Server Error", "oops", "The Pavlok API returned 500 Internal Server Error: oops"},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Status);
+        TFakeHttpsReply Reply{.Status = Case.Status, .Reason = Case.Reason, .Body = Case.Body};
+        if (Case.Status == 302)
+            Reply.Headers = {{"Location", "https://localhost:" + std::to_string(Server.Port()) + "/moved"}};
+        EXPECT_EQ(Answered(Reply), Case.Message);
+    }
+    // The redirect was not followed: one request per stimulus.
+    EXPECT_EQ(Server.Requests().size(), std::size(Cases));
+}
+
+TEST_F(PavlokDeviceTest, ABodyThatEndsWithTheConnectionIsReadWhole) {
+    // No Content-Length and no TLS close_notify: the server just hangs up after the body.
+    TFakeHttpsReply Reply{.Status = 500, .Reason = "Internal Server Error", .Body = "all of it"};
+    Reply.SendContentLength = false;
+    Reply.ShutDownTls = false;
+    EXPECT_EQ(Answered(Reply), "The Pavlok API returned 500 Internal Server Error: all of it");
+
+    Reply.Status = 200;
+    Reply.Reason = "OK";
+    EXPECT_EQ(Answered(Reply), "");
+}
+
+TEST_F(PavlokDeviceTest, ResponseBodiesAreBoundedAt1MiB) {
+    const std::string Largest(PavlokMaxResponseBody, 'x');
+    EXPECT_EQ(Answered({.Status = 500, .Reason = "Error", .Body = Largest}),
+              "The Pavlok API returned 500 Error: " + Largest);
+
+    EXPECT_EQ(Answered({.Body = Largest + "x"}),
+              "Could not reach the Pavlok API: The answer was larger than 1 MiB");
+    TFakeHttpsReply Endless{.Body = std::string(3 * PavlokMaxResponseBody, 'x')};
+    Endless.SendContentLength = false;
+    EXPECT_EQ(Answered(Endless), "Could not reach the Pavlok API: The answer was larger than 1 MiB");
+}
+
+TEST_F(PavlokDeviceTest, BrokenExchangesFailWithAReadableReason) {
+    using TAction = TFakeHttpsReply::TAction;
+    const std::string Closed = "Could not reach the Pavlok API: The connection was closed by the server";
+    EXPECT_EQ(Answered({.Action = TAction::CloseAfterRequest}), Closed);
+    EXPECT_EQ(Answered({.RawAnswer = "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nshort"}), Closed);
+    EXPECT_THAT(Answered({.Action = TAction::CloseOnAccept}), StartsWith("Could not reach the Pavlok API: "));
+    EXPECT_EQ(Answered({.RawAnswer = "<html>hello</html>\r\n\r\n"}),
+              "Could not reach the Pavlok API: Malformed response (bad version)");
+}
+
+TEST_F(PavlokDeviceTest, AServerThatNeverAnswersFailsAfterTheIoTimeout) {
+    Server.SetReply({.Action = TFakeHttpsReply::TAction::NeverAnswer});
+    TPavlokDevice Impatient(Token, Server.Endpoint(), {2000ms, 300ms});
+
+    const auto Start = std::chrono::steady_clock::now();
+    EXPECT_EQ(FailureOf([&] { Impatient.Beep(70); }), "Could not reach the Pavlok API: Timed out");
+    const auto Elapsed = std::chrono::steady_clock::now() - Start;
+    EXPECT_GE(Elapsed, 300ms);
+    EXPECT_LT(Elapsed, 10s);
+    EXPECT_EQ(Server.Requests().size(), 1u);
+}
+
+TEST_F(PavlokDeviceTest, TwoStimuliAtOnceSendTwoIndependentRequests) {
+    // The delay keeps both exchanges open at the same time.
+    Server.SetReply({.Delay = 200ms});
+    auto First = std::async(std::launch::async, [&] { return FailureOf([&] { Device.Zap(10); }); });
+    auto Second = std::async(std::launch::async, [&] { return FailureOf([&] { Device.Beep(20); }); });
+    EXPECT_EQ(First.get(), "");
+    EXPECT_EQ(Second.get(), "");
+
+    EXPECT_EQ(Server.AcceptedConnections(), 2u);
+    EXPECT_THAT(
+        Server.Requests(),
+        ::testing::UnorderedElementsAre(
+            ExpectedRequest(Server.Port(), "Bearer " + Token,
+                            R"({ "stimulus" : { "stimulusType" : "zap", "stimulusValue" : 10 } })"),
+            ExpectedRequest(Server.Port(), "Bearer " + Token,
+                            R"({ "stimulus" : { "stimulusType" : "beep", "stimulusValue" : 20 } })")));
+}
+
+TEST(PavlokDeviceReach, ConnectionRefused) {
+    TPavlokDevice Device(Token, TestEndpoint(UnusedLocalPort()), {2000ms, 2000ms});
+    EXPECT_EQ(FailureOf([&] { Device.Zap(70); }), "Could not reach the Pavlok API: Connection refused");
+}
+
+TEST(PavlokDeviceReach, AnUntrustedCertificateIsRefused) {
+    TFakeHttpsServer Impostor(TTestCertificate::Untrusted);
+    TPavlokDevice Device(Token, Impostor.Endpoint(), {2000ms, 2000ms});
+
+    EXPECT_EQ(FailureOf([&] { Device.Zap(70); }),
+              "Could not reach the Pavlok API: certificate verify failed (self-signed certificate)");
+    EXPECT_TRUE(Impostor.Requests().empty());
+}
+
+TEST(PavlokDeviceReach, TheTokenNeverReachesAMessage) {
+    TFakeHttpsServer Server;
+    // A server that echoes the request in its error page.
+    Server.SetReply({.Status = 400, .Reason = "Bad Request", .Body = "got Authorization: Bearer " + Token});
+    TPavlokDevice Device(Token, Server.Endpoint(), {2000ms, 2000ms});
+
+    EXPECT_THAT(FailureOf([&] { Device.Zap(70); }),
+                AllOf(StartsWith("The Pavlok API returned 400 Bad Request: got Authorization: Bearer "),
+                      Not(HasSubstr(Token))));
+}
+
+TEST(PavlokDeviceReach, ATokenWithALineBreakCannotAddHeaderLines) {
+    TFakeHttpsServer Server;
+    TPavlokDevice Device("abc\r\nX-Injected: yes", Server.Endpoint(), {2000ms, 2000ms});
+
+    EXPECT_EQ(FailureOf([&] { Device.Zap(70); }),
+              "Could not reach the Pavlok API: The API token contains a control character");
+    EXPECT_EQ(Server.AcceptedConnections(), 0u);
+}
+
+} // namespace

@@ -29,12 +29,12 @@ struct TFakeHttpsReply {
 
     int Status = 200;
     std::string Reason = "OK";
-    std::string Body;
-    std::vector<std::pair<std::string, std::string>> Headers; // sent before Content-Length and Connection
+    std::string Body{};
+    std::vector<std::pair<std::string, std::string>> Headers{}; // sent before Content-Length and Connection
     bool SendContentLength = true; // without it the body ends where the connection does
     std::chrono::milliseconds Delay{0};
     // Sent as is instead of the status line, headers and body built from the fields above.
-    std::optional<std::string> RawAnswer;
+    std::optional<std::string> RawAnswer{};
     // After answering: end TLS properly with close_notify, or just drop the TCP connection.
     bool ShutDownTls = true;
 };
