@@ -1,0 +1,275 @@
+#include "shockers/Shockers.h"
+
+#include "../common/FileSizeLimit.h"
+#include "devices/PavlokDevice.h"
+#include "devices/PiShockDevice.h"
+#include "support/TempDataFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ErrorOf(const std::function<void()>& Action) {
+    try {
+        Action();
+    } catch (const std::exception& Error) {
+        return Error.what();
+    }
+    return "(no error)";
+}
+
+TPiShockShocker& AsPiShock(TShocker& Shocker) {
+    return dynamic_cast<TPiShockShocker&>(Shocker);
+}
+TPavlokShocker& AsPavlok(TShocker& Shocker) {
+    return dynamic_cast<TPavlokShocker&>(Shocker);
+}
+
+class ShockersTest : public testing::Test {
+protected:
+    std::string ListFile() const { return Folder.ReadDataFile("shockers.dat"); }
+
+    TTempDataFolder Folder;
+    TShockerList List;
+};
+
+TEST_F(ShockersTest, NoFileGivesAnEmptyListAndSavingItWritesAnEmptyPrivateFile) {
+    List.LoadFromFile();
+    EXPECT_EQ(List.Count(), 0);
+    EXPECT_FALSE(fs::exists(Folder.DataFolder()));
+
+    List.SaveToFile();
+    ASSERT_TRUE(fs::exists(Folder.DataFile("shockers.dat")));
+    EXPECT_EQ(fs::file_size(Folder.DataFile("shockers.dat")), 0u);
+    EXPECT_EQ(fs::status(Folder.DataFolder()).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_EQ(fs::status(Folder.DataFile("shockers.dat")).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST_F(ShockersTest, LoadsWhatItCanInFileOrderAndSavesItCanonically) {
+    Folder.WriteDataFile("shockers.dat", "; written by hand\r\n"
+                                         "[second]\n"
+                                         "Name = Wrist = left \n"
+                                         "  type=  piSHOCK\n"
+                                         "ShockerId=x1F\n"
+                                         "UserId=\"12\"\n"
+                                         "Extra=dropped\n"
+                                         "; dropped too\n"
+                                         "[no type]\n"
+                                         "Name=skipped\n"
+                                         "[odd type]\n"
+                                         "Type=Pavlok2\n"
+                                         "[first]\n"
+                                         "ApiToken=tok=en\n"
+                                         "Type=pavlok\n"
+                                         "[SECOND]\n"
+                                         "Type=Pavlok\n"
+                                         "Name=same id, other case\n");
+    List.LoadFromFile();
+    ASSERT_EQ(List.Count(), 3);
+
+    EXPECT_EQ(List[0].Id, "second");
+    EXPECT_EQ(List[0].Name, "Wrist = left");
+    ASSERT_EQ(List[0].DeviceModel(), dmPiShock);
+    EXPECT_EQ(AsPiShock(List[0]).ShockerId, "x1F");
+    EXPECT_EQ(AsPiShock(List[0]).UserId, "\"12\"");
+    EXPECT_EQ(AsPiShock(List[0]).ClientId, "");
+    EXPECT_EQ(AsPiShock(List[0]).Username, "");
+
+    EXPECT_EQ(List[1].Id, "first");
+    ASSERT_EQ(List[1].DeviceModel(), dmPavlok);
+    EXPECT_EQ(AsPavlok(List[1]).ApiToken, "tok=en");
+
+    // Sections are found ignoring case, so the later one reads the values of the first "second", its Type
+    // included, and both end in one section when saved.
+    EXPECT_EQ(List[2].Id, "SECOND");
+    EXPECT_EQ(List[2].DeviceModel(), dmPiShock);
+    EXPECT_EQ(List[2].Name, "Wrist = left");
+    EXPECT_EQ(AsPiShock(List[2]).ShockerId, "x1F");
+
+    List.SaveToFile();
+    EXPECT_EQ(ListFile(), "[second]\r\n"
+                          "Type=PiShock\r\n"
+                          "Name=Wrist = left\r\n"
+                          "Username=\r\n"
+                          "ApiKey=\r\n"
+                          "UserId=\"12\"\r\n"
+                          "ClientId=\r\n"
+                          "ShockerId=x1F\r\n"
+                          "\r\n"
+                          "[first]\r\n"
+                          "Type=Pavlok\r\n"
+                          "Name=\r\n"
+                          "ApiToken=tok=en\r\n");
+
+    // A later shocker in the same section replaces the earlier one's values key by key.
+    AsPiShock(List[2]).ShockerId = "7";
+    List[2].Name = "later";
+    List.SaveToFile();
+    EXPECT_NE(ListFile().find("[second]\r\nType=PiShock\r\nName=later\r\n"), std::string::npos);
+    EXPECT_NE(ListFile().find("ShockerId=7\r\n\r\n[first]"), std::string::npos);
+}
+
+TEST_F(ShockersTest, NewShockersRoundTripThroughTheFile) {
+    auto Pavlok = CreateShocker(dmPavlok, "  Arm  ");
+    auto PiShock = CreateShocker(dmPiShock, "Leg");
+    AsPiShock(*PiShock).Username = "me";
+    AsPiShock(*PiShock).ApiKey = "key";
+    AsPiShock(*PiShock).UserId = "not a number"; // only making the device cares
+    AsPiShock(*PiShock).ClientId = "2";
+    AsPiShock(*PiShock).ShockerId = "3";
+    const std::string PavlokId = Pavlok->Id;
+    const std::string PiShockId = PiShock->Id;
+    List.Add(std::move(Pavlok));
+    List.Add(std::move(PiShock));
+    List.SaveToFile();
+    EXPECT_EQ(ListFile(),
+              "[" + PavlokId + "]\r\nType=Pavlok\r\nName=  Arm  \r\nApiToken=\r\n\r\n[" + PiShockId +
+                  "]\r\nType=PiShock\r\nName=Leg\r\nUsername=me\r\nApiKey=key\r\nUserId=not a number\r\n"
+                  "ClientId=2\r\nShockerId=3\r\n");
+
+    TShockerList Loaded;
+    Loaded.LoadFromFile();
+    ASSERT_EQ(Loaded.Count(), 2);
+    EXPECT_EQ(Loaded[0].Id, PavlokId);
+    EXPECT_EQ(Loaded[0].Name, "Arm");
+    EXPECT_EQ(Loaded[1].Id, PiShockId);
+    EXPECT_EQ(AsPiShock(Loaded[1]).UserId, "not a number");
+    EXPECT_EQ(AsPiShock(Loaded[1]).ShockerId, "3");
+    EXPECT_EQ(Loaded.IndexOfId(PiShockId), 1);
+}
+
+TEST_F(ShockersTest, SavingKeepsTheOldFilesEncoding) {
+    Folder.WriteDataFile("shockers.dat", "\xEF\xBB\xBF[a]\r\nType=Pavlok\r\nName=\xC3\x84\r\n");
+    List.LoadFromFile();
+    ASSERT_EQ(List.Count(), 1);
+    List.SaveToFile();
+    EXPECT_EQ(ListFile(), "\xEF\xBB\xBF[a]\r\nType=Pavlok\r\nName=\xC3\x84\r\nApiToken=\r\n");
+
+    List.Clear();
+    List.SaveToFile();
+    EXPECT_EQ(ListFile(), "\xEF\xBB\xBF");
+
+    Folder.WriteDataFile("shockers.dat", std::string("\xFF\xFE[\0a\0]\0", 8));
+    List.Add(CreateShocker(dmPavlok, "x"));
+    List.SaveToFile();
+    EXPECT_EQ(ListFile().substr(0, 6), std::string("\xFF\xFE[\0{\0", 6));
+}
+
+TEST_F(ShockersTest, FailedSavesLeaveFileAndListAlone) {
+    Folder.WriteDataFile("shockers.dat", "[old]\r\nType=Pavlok\r\nName=Old\r\n");
+    List.Add(CreateShocker(dmPavlok, "New"));
+    {
+        TFileSizeLimit Limit(8);
+        EXPECT_EQ(ErrorOf([&] { List.SaveToFile(); }), "Unable to create file \"" +
+                                                           Folder.DataFile("shockers.dat").string() +
+                                                           "\": File too large");
+    }
+    EXPECT_EQ(ListFile(), "[old]\r\nType=Pavlok\r\nName=Old\r\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(Folder.DataFolder()), fs::directory_iterator()), 1);
+    ASSERT_EQ(List.Count(), 1);
+    EXPECT_EQ(List[0].Name, "New");
+
+    // The data root is a plain file, so the data folder cannot exist.
+    std::ofstream(Folder.Root() / "plain") << "x";
+    setenv("XDG_CONFIG_HOME", (Folder.Root() / "plain").c_str(), 1);
+    EXPECT_EQ(ErrorOf([&] { List.SaveToFile(); }),
+              "Could not create directory \"" + (Folder.Root() / "plain" / "Nudgekit").string() + "/\"");
+    EXPECT_EQ(List.Count(), 1);
+}
+
+TEST_F(ShockersTest, UnreadableFileRaisesAndLeavesTheListEmpty) {
+    List.Add(CreateShocker(dmPavlok, "gone"));
+    fs::create_directories(Folder.DataFile("shockers.dat"));
+    EXPECT_EQ(ErrorOf([&] { List.LoadFromFile(); }),
+              "Unable to open file \"" + Folder.DataFile("shockers.dat").string() + "\": Is a directory");
+    EXPECT_EQ(List.Count(), 0);
+}
+
+TEST_F(ShockersTest, ListOperationsAndIndexOfId) {
+    Folder.WriteDataFile("shockers.dat",
+                         "[a]\r\nType=Pavlok\r\n[B]\r\nType=Pavlok\r\n[c]\r\nType=PiShock\r\n");
+    List.LoadFromFile();
+    ASSERT_EQ(List.Count(), 3);
+    EXPECT_EQ(List.IndexOfId("B"), 1);
+    EXPECT_EQ(List.IndexOfId("b"), -1);
+    EXPECT_EQ(List.IndexOfId(""), -1);
+    EXPECT_THROW(List[3], std::out_of_range);
+    EXPECT_THROW(List[-1], std::out_of_range);
+    EXPECT_THROW(List.Delete(3), std::out_of_range);
+    List.Delete(1);
+    EXPECT_EQ(List.IndexOfId("c"), 1);
+    std::vector<std::string> Ids;
+    for (const auto& Shocker : List)
+        Ids.push_back(Shocker->Id);
+    EXPECT_EQ(Ids, (std::vector<std::string>{"a", "c"}));
+}
+
+TEST(ShockerModelTest, DeviceModelIdsMatchIgnoringCaseOnly) {
+    const struct {
+        std::string Text;
+        bool Matches;
+        TDeviceModel Model;
+    } Cases[] = {
+        {"Pavlok", true, dmPavlok},   {"PAVLOK", true, dmPavlok},    {"pishock", true, dmPiShock},
+        {"PiShock", true, dmPiShock}, {" Pavlok", false, dmPavlok},  {"Pavlo", false, dmPavlok},
+        {"", false, dmPavlok},        {"PiShock2", false, dmPavlok},
+    };
+    for (const auto& Case : Cases) {
+        TDeviceModel Model = dmPavlok;
+        EXPECT_EQ(TryStrToDeviceModel(Case.Text, Model), Case.Matches) << Case.Text;
+        if (Case.Matches) {
+            EXPECT_EQ(Model, Case.Model) << Case.Text;
+        }
+    }
+}
+
+TEST(ShockerModelTest, CreateShockerMakesTheKindWithAFreshGuid) {
+    const auto Pavlok = CreateShocker(dmPavlok, "P");
+    const auto PiShock = CreateShocker(dmPiShock, "S");
+    EXPECT_EQ(Pavlok->DeviceModel(), dmPavlok);
+    EXPECT_EQ(PiShock->DeviceModel(), dmPiShock);
+    EXPECT_EQ(Pavlok->Name, "P");
+    EXPECT_TRUE(std::regex_match(Pavlok->Id, std::regex("\\{[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}\\}")));
+    EXPECT_NE(Pavlok->Id, PiShock->Id);
+    EXPECT_EQ(dynamic_cast<const TPiShockShocker&>(*PiShock).UserId, "");
+}
+
+TEST(ShockerModelTest, CreateDeviceMakesTheKindsDevice) {
+    TPavlokShocker Pavlok("id", "P");
+    EXPECT_NE(std::dynamic_pointer_cast<TPavlokDevice>(Pavlok.CreateDevice({})), nullptr);
+
+    TPiShockShocker PiShock("id", "S");
+    PiShock.UserId = "$10";
+    PiShock.ClientId = " 2";
+    PiShock.ShockerId = "-3";
+    EXPECT_NE(std::dynamic_pointer_cast<TPiShockDevice>(PiShock.CreateDevice({})), nullptr);
+
+    // The ids are converted shocker, client, user: the first bad one is reported.
+    const struct {
+        std::string UserId, ClientId, ShockerId, Error;
+    } Cases[] = {
+        {"u", "c", "s", "\"s\" is an invalid integer"},
+        {"u", "c", "1", "\"c\" is an invalid integer"},
+        {"u", "1", "1", "\"u\" is an invalid integer"},
+        {"1", "1", "", "\"\" is an invalid integer"},
+        {"2147483648", "1", "1", "\"2147483648\" is an invalid integer"},
+    };
+    for (const auto& Case : Cases) {
+        PiShock.UserId = Case.UserId;
+        PiShock.ClientId = Case.ClientId;
+        PiShock.ShockerId = Case.ShockerId;
+        EXPECT_EQ(ErrorOf([&] { PiShock.CreateDevice({}); }), Case.Error);
+    }
+}
+
+} // namespace
