@@ -138,6 +138,13 @@ void TPavlokDevice::Vibrate(std::int32_t Intensity) {
     PostStimulus("vibe", Intensity);
 }
 
+std::shared_ptr<asio::ssl::context> TPavlokDevice::TlsContext() const {
+    std::lock_guard Guard(TlsContextLock);
+    if (!CachedTlsContext)
+        CachedTlsContext = std::make_shared<asio::ssl::context>(MakeTlsClientContext(Endpoint));
+    return CachedTlsContext;
+}
+
 void TPavlokDevice::PostStimulus(const std::string& StimulusType, std::int32_t Value) {
     if (HasControlCharacter(ApiToken))
         throw EPavlokError(CouldNotReach + "The API token contains a control character");
@@ -154,8 +161,8 @@ void TPavlokDevice::PostStimulus(const std::string& StimulusType, std::int32_t V
     Parser.body_limit(PavlokMaxResponseBody);
     std::exception_ptr Failure;
     try {
-        asio::ssl::context TlsContext = MakeTlsClientContext(Endpoint);
-        TTlsStream Stream(Io, TlsContext);
+        const auto Tls = TlsContext();
+        TTlsStream Stream(Io, *Tls);
         PrepareTlsStream(Stream, Endpoint.Host);
         asio::co_spawn(Io, Exchange(Stream, Endpoint, Timings, Request, Parser),
                        [&Failure](std::exception_ptr Raised) { Failure = std::move(Raised); });

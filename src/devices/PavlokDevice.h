@@ -5,7 +5,13 @@
 
 #include <chrono>
 #include <cstddef>
+#include <memory>
+#include <mutex>
 #include <string>
+
+namespace boost::asio::ssl {
+class context;
+}
 
 class EPavlokError : public EStimulusDeviceError {
 public:
@@ -22,7 +28,7 @@ struct TPavlokTimings {
 inline constexpr std::size_t PavlokMaxResponseBody = 1024 * 1024;
 
 // A Pavlok reached through its HTTPS API: one fresh TLS connection and one POST per stimulus, made on the
-// calling thread. Holds nothing but its settings, so any number of calls may run at once.
+// calling thread. Any number of calls may run at once; they share only the TLS settings.
 class TPavlokDevice : public IStimulusDevice {
 public:
     explicit TPavlokDevice(std::string ApiToken, ServiceEndpoint Endpoint = PavlokApiEndpoint(),
@@ -34,8 +40,14 @@ public:
 
 private:
     void PostStimulus(const std::string& StimulusType, std::int32_t Value);
+    std::shared_ptr<boost::asio::ssl::context> TlsContext() const;
 
     const std::string ApiToken;
     const ServiceEndpoint Endpoint;
     const TPavlokTimings Timings;
+
+    // Loading the system's trusted roots takes tens of milliseconds, too long to repeat for every stimulus
+    // while watching. Made on first use, so constructing a device does no I/O; a failure is retried.
+    mutable std::mutex TlsContextLock;
+    mutable std::shared_ptr<boost::asio::ssl::context> CachedTlsContext;
 };
