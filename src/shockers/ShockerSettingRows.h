@@ -1,0 +1,33 @@
+#pragma once
+
+#include "shockers/Shockers.h"
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// The settings of one shocker as the configure dialog shows them: label and value, in display order. The
+// labels are texts of the dialog, not the keys of the shocker list file.
+using TSettingRow = std::pair<std::string, std::string>;
+using TSettingRows = std::vector<TSettingRow>;
+
+inline constexpr std::string_view NameSettingLabel = "Name";
+// The rows that must hold a whole number before the dialog may close.
+inline constexpr std::array<std::string_view, 3> IntegerSettingLabels{"User ID", "Client ID", "Shocker ID"};
+
+bool IsIntegerSettingLabel(std::string_view Label);
+
+// Text without its leading and trailing characters of code 32 or less.
+std::string TrimBlanks(std::string_view Text);
+
+// Rows becomes the "Name" row followed by the rows of the shocker's model, with the current values.
+void FillSettingRows(const TShocker& Shocker, TSettingRows& Rows);
+// Copies the rows into the shocker's Name and the fields of its model; a missing row gives empty text.
+void ReadSettingRows(const TSettingRows& Rows, TShocker& Shocker);
+
+// False, with Message set to the sentence for the user, when the value breaks the rule of its row.
+bool ValidateSetting(std::string_view Label, std::string_view Value, std::string& Message);
+// True, with Label and Message set, for the first row of the shocker that fails ValidateSetting.
+bool FindInvalidSetting(const TShocker& Shocker, std::string& Label, std::string& Message);
