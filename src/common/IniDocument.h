@@ -21,7 +21,8 @@
 class TIniDocument {
 public:
     // Reads the file at FilePath (UTF-8 text) when it exists; a missing file gives an empty document.
-    // Raises "Unable to open file "<path>": <reason>" when the file exists but cannot be read.
+    // Raises "Unable to open file "<path>": <reason>" when the file exists but cannot be read, or is larger
+    // than MaxWholeFileBytes.
     explicit TIniDocument(std::string FilePath);
 
     const std::string& FilePath() const { return Path; }
