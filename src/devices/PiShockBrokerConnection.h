@@ -1,1 +1,74 @@
 #pragma once
+
+#include "devices/PiShockError.h"
+#include "devices/ServiceEndpoint.h"
+
+#include <chrono>
+#include <cstddef>
+#include <deque>
+#include <memory>
+#include <stop_token>
+#include <string>
+#include <string_view>
+
+// One answer of the broker. Only two members of a reply are ever read; anything that is not an object with
+// a boolean "IsError" counts as an error whose message is the whole text.
+struct TReply {
+    bool IsError = true;
+    std::string Message;
+};
+
+// How long the connection waits for the network. The defaults are the product's; tests shorten them.
+struct TPiShockConnectionTimings {
+    std::chrono::milliseconds ConnectTimeout{5000};
+    // TLS and WebSocket opening once TCP stands: a broker that accepts and then says nothing must not hold
+    // the client thread (and, through it, the program's shut-down) forever.
+    std::chrono::milliseconds OpeningTimeout{10000};
+    // The longest ReceiveReply waits when nothing arrives; it paces the client thread while connected.
+    std::chrono::milliseconds ReceiveWait{10};
+};
+
+// The largest message we accept from the broker; its replies are a few dozen bytes.
+inline constexpr std::size_t MaxBrokerMessageSize = 1024 * 1024;
+
+// A user name or API key as the broker expects it in the query of the opening request: UTF-8 bytes, with
+// controls, non-ASCII bytes and the broker's reserved characters as "%XX" (so a space is "%20", never "+").
+std::string EncodeBrokerQueryValue(std::string_view Value);
+
+// One secure WebSocket to the PiShock broker, used by one thread only. The constructor opens it (or raises);
+// Send writes one text frame; ReceiveReply hands out what arrived, oldest first. No thread of its own reads
+// the socket: incoming data is read only inside ReceiveReply, on the caller's thread.
+class TPiShockBrokerConnection {
+public:
+    // Raises the transport's error (with a readable message that never quotes the request, which holds the
+    // API key), EPiShockError when the broker refuses the WebSocket opening, or EPiShockError when Stop is
+    // requested while the opening is under way: that ends the attempt at once, from any thread.
+    TPiShockBrokerConnection(const std::string& Username, const std::string& ApiKey,
+                             const ServiceEndpoint& Endpoint = PiShockBrokerEndpoint(),
+                             const TPiShockConnectionTimings& Timings = {}, std::stop_token Stop = {});
+    // Drops the connection without a close frame.
+    ~TPiShockBrokerConnection();
+    TPiShockBrokerConnection(const TPiShockBrokerConnection&) = delete;
+    TPiShockBrokerConnection& operator=(const TPiShockBrokerConnection&) = delete;
+
+    void Send(const std::string& Text);
+    // True with the oldest reply when one is there; false when nothing arrived within the receive wait (or
+    // Wake cut it short). Raises "The PiShock broker closed the connection" once the queued replies are
+    // gone and the connection has ended, and the JSON reader's error for a message that is not JSON.
+    bool ReceiveReply(TReply& Reply);
+
+    // Ends a ReceiveReply wait under way (or the next one) early. The only operation that may be called from
+    // another thread.
+    void Wake();
+
+private:
+    struct TTransport;
+
+    void CheckOpen() const;
+    void ReadIncoming();
+    void MessageReceived(const std::string& Text);
+
+    std::unique_ptr<TTransport> Transport;
+    std::deque<TReply> Replies;
+    bool Closed = false;
+};
