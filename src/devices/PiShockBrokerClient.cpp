@@ -1,0 +1,249 @@
+#include "devices/PiShockBrokerClient.h"
+
+#include "devices/PiShockError.h"
+
+#include <exception>
+
+namespace {
+
+const std::string ClosedText = "The PiShock connection was closed";
+
+} // namespace
+
+std::chrono::milliseconds NextReconnectDelay(std::chrono::milliseconds Delay,
+                                             const TPiShockTimings& Timings) {
+    const auto Doubled = Delay * 2;
+    return Doubled < Timings.MaxReconnectDelay ? Doubled : Timings.MaxReconnectDelay;
+}
+
+// The lock is held while notifying: the caller destroys the command as soon as its wait ends, so nothing of
+// the command may be touched after the lock is released.
+void TPiShockBrokerClient::TCommand::Succeed() {
+    std::lock_guard Guard(DoneLock);
+    Done = true;
+    DoneChanged.notify_all();
+}
+
+void TPiShockBrokerClient::TCommand::Fail(const std::string& Message) {
+    std::lock_guard Guard(DoneLock);
+    Failed = true;
+    ErrorMessage = Message;
+    Done = true;
+    DoneChanged.notify_all();
+}
+
+void TPiShockBrokerClient::TCommand::WaitFor() {
+    std::unique_lock Guard(DoneLock);
+    DoneChanged.wait(Guard, [this] { return Done; });
+    if (Failed)
+        throw EPiShockError(ErrorMessage);
+}
+
+TPiShockBrokerClient::TPiShockBrokerClient(std::string Username, std::string ApiKey,
+                                           TConnectionProblemHandler ConnectionProblemHandler,
+                                           ServiceEndpoint Endpoint, TPiShockTimings Timings)
+    : Username(std::move(Username)), ApiKey(std::move(ApiKey)),
+      ConnectionProblemHandler(std::move(ConnectionProblemHandler)), Endpoint(std::move(Endpoint)),
+      Timings(Timings), ReconnectDelay(Timings.FirstReconnectDelay),
+      Thread([this](std::stop_token Stop) { Execute(std::move(Stop)); }) {}
+
+TPiShockBrokerClient::~TPiShockBrokerClient() {
+    // The stop request also wakes a reconnect pause and cancels a connection attempt under way.
+    Thread.request_stop();
+    Thread.join();
+}
+
+void TPiShockBrokerClient::Send(const std::string& Text) {
+    TCommand Command(Text, TClock::now());
+    {
+        std::lock_guard Guard(Lock);
+        Commands.push_back(&Command);
+        if (CurrentConnection)
+            CurrentConnection->Wake();
+    }
+    Command.WaitFor();
+}
+
+void TPiShockBrokerClient::Execute(std::stop_token Stop) {
+    ThreadStop = Stop;
+    while (!Stop.stop_requested()) {
+        try {
+            try {
+                RunPass(Stop);
+            } catch (const std::exception& Problem) {
+                HandleConnectionProblem(Problem.what());
+            } catch (...) {
+                HandleConnectionProblem("Unknown error");
+            }
+        } catch (...) {
+            // Only running out of memory gets here; the next pass tries again.
+        }
+    }
+    try {
+        CloseConnection();
+    } catch (...) {
+    }
+    FailAll(ClosedText);
+}
+
+void TPiShockBrokerClient::RunPass(std::stop_token Stop) {
+    if (!Connection) {
+        ExpireQueuedCommands();
+        if (TClock::now() < NextConnectTime) {
+            Pause(Stop);
+            return;
+        }
+        Connect(Stop);
+    }
+    SendQueuedCommands();
+    PingIfIdle();
+    TReply Reply;
+    if (Connection->ReceiveReply(Reply))
+        HandleReply(Reply);
+    CheckReplyTimeout();
+}
+
+void TPiShockBrokerClient::Pause(std::stop_token Stop) {
+    const auto Until = std::min(TClock::now() + Timings.ReconnectPause, NextConnectTime);
+    std::unique_lock Guard(Lock);
+    StopRequested.wait_until(Guard, Stop, Until, [] { return false; });
+}
+
+void TPiShockBrokerClient::Connect(std::stop_token Stop) {
+    auto NewConnection = std::make_unique<TPiShockBrokerConnection>(Username, ApiKey, Endpoint,
+                                                                    Timings.Connection, std::move(Stop));
+    {
+        std::lock_guard Guard(Lock);
+        CurrentConnection = NewConnection.get();
+    }
+    Connection = std::move(NewConnection);
+    ConnectionConfirmed = false;
+    // The opening PING leads every connection, so the first reply always answers it.
+    SendMessage(PiShockPingText, nullptr);
+}
+
+void TPiShockBrokerClient::CloseConnection() {
+    {
+        std::lock_guard Guard(Lock);
+        CurrentConnection = nullptr;
+    }
+    Connection.reset();
+}
+
+void TPiShockBrokerClient::SendMessage(const std::string& Text, TCommand* Command) {
+    Connection->Send(Text);
+    LastSendTime = TClock::now();
+    InFlight.push_back({Command, LastSendTime});
+}
+
+void TPiShockBrokerClient::SendQueuedCommands() {
+    // A command leaves the queue only once the connection took its text, so one whose send failed goes out
+    // on the next connection.
+    while (TCommand* Command = TryPeekCommand()) {
+        SendMessage(Command->Text, Command);
+        RemoveFirstCommand();
+    }
+}
+
+void TPiShockBrokerClient::PingIfIdle() {
+    if (TClock::now() - LastSendTime >= Timings.IdlePingInterval)
+        SendMessage(PiShockPingText, nullptr);
+}
+
+void TPiShockBrokerClient::HandleReply(const TReply& Reply) {
+    if (InFlight.empty())
+        return; // nothing awaits it
+    const TInFlightMessage Message = InFlight.front();
+    InFlight.pop_front();
+    if (!Reply.IsError) {
+        ConnectionConfirmed = true;
+        ProblemReported = false;
+        ReconnectDelay = Timings.FirstReconnectDelay;
+        if (Message.Command)
+            Message.Command->Succeed();
+        return;
+    }
+    if (Message.Command && ConnectionConfirmed) {
+        Message.Command->Fail("The PiShock broker rejected the command: " + Reply.Message);
+        return;
+    }
+    // An error answer to a PING (the opening one in particular) means this connection is no good. A command
+    // cannot be answered before the opening PING is; if it ever were, its caller must not wait forever.
+    if (Message.Command) {
+        Message.Command->Fail("PiShock connection problem: " + Reply.Message);
+        ProblemReported = true;
+    }
+    throw EPiShockError(Reply.Message);
+}
+
+void TPiShockBrokerClient::CheckReplyTimeout() {
+    if (!InFlight.empty() && TClock::now() - InFlight.front().SentAt > Timings.ReplyTimeout)
+        throw EPiShockError("The PiShock broker stopped replying");
+}
+
+void TPiShockBrokerClient::HandleConnectionProblem(const std::string& Message) {
+    CloseConnection();
+    LastError = Message;
+    if (FailInFlight("PiShock connection problem: " + Message))
+        ProblemReported = true;
+    // Callers still queued will hear of it through their own command if it lasts; the user is told at most
+    // once per run of problems.
+    if (!ProblemReported && !HasQueuedCommands()) {
+        ReportProblem("PiShock connection problem, reconnecting in the background: " + Message);
+        ProblemReported = true;
+    }
+    NextConnectTime = TClock::now() + ReconnectDelay;
+    ReconnectDelay = NextReconnectDelay(ReconnectDelay, Timings);
+}
+
+void TPiShockBrokerClient::ExpireQueuedCommands() {
+    // Commands are queued in the order they were made, so the first young one ends the scan.
+    while (TCommand* Command = TryPeekCommand()) {
+        if (TClock::now() - Command->CreatedAt <= Timings.QueueExpiry)
+            return;
+        RemoveFirstCommand();
+        ProblemReported = true;
+        Command->Fail("Could not reach the PiShock broker in time: " + LastError);
+    }
+}
+
+bool TPiShockBrokerClient::FailInFlight(const std::string& Text) {
+    bool FailedAny = false;
+    while (!InFlight.empty()) {
+        const TInFlightMessage Message = InFlight.front();
+        InFlight.pop_front();
+        if (Message.Command) {
+            Message.Command->Fail(Text);
+            FailedAny = true;
+        }
+    }
+    return FailedAny;
+}
+
+void TPiShockBrokerClient::FailAll(const std::string& Text) {
+    FailInFlight(Text);
+    while (TCommand* Command = TryPeekCommand()) {
+        RemoveFirstCommand();
+        Command->Fail(Text);
+    }
+}
+
+void TPiShockBrokerClient::ReportProblem(const std::string& Text) {
+    if (!ConnectionProblemHandler || ThreadStop.stop_requested())
+        return;
+    try {
+        ConnectionProblemHandler(Text);
+    } catch (...) {
+        // A handler that fails must not take the client thread with it.
+    }
+}
+
+TPiShockBrokerClient::TCommand* TPiShockBrokerClient::TryPeekCommand() {
+    std::lock_guard Guard(Lock);
+    return Commands.empty() ? nullptr : Commands.front();
+}
+
+void TPiShockBrokerClient::RemoveFirstCommand() {
+    std::lock_guard Guard(Lock);
+    Commands.pop_front();
+}

@@ -1,1 +1,135 @@
 #pragma once
+
+#include "devices/PiShockBrokerConnection.h"
+#include "devices/ServiceEndpoint.h"
+#include "devices/StimulusDevice.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <stop_token>
+#include <string>
+#include <thread>
+
+// The client's clock and waits, with the product's values as defaults; tests run them scaled down.
+struct TPiShockTimings {
+    // Pause between checks while waiting to reconnect.
+    std::chrono::milliseconds ReconnectPause{10};
+    // The wait after the first connection problem of a run; it doubles with each further problem, up to
+    // MaxReconnectDelay, and returns here after any non-error reply.
+    std::chrono::milliseconds FirstReconnectDelay{1000};
+    std::chrono::milliseconds MaxReconnectDelay{30000};
+    // A command still queued while there is no connection fails once it is older than this.
+    std::chrono::milliseconds QueueExpiry{10000};
+    // The broker counts as not replying when the oldest message sent has waited longer than this.
+    std::chrono::milliseconds ReplyTimeout{5000};
+    // A PING goes out when nothing was sent for this long.
+    std::chrono::milliseconds IdlePingInterval{20000};
+    TPiShockConnectionTimings Connection;
+};
+
+// The wait after the next connection problem, given the wait after this one.
+std::chrono::milliseconds NextReconnectDelay(std::chrono::milliseconds Delay, const TPiShockTimings& Timings);
+
+inline constexpr const char* PiShockPingText = R"({"Operation":"PING"})";
+
+// The one thread that talks to the PiShock broker for a device. Any number of threads hand it commands
+// through Send and block until the broker answered; it keeps the connection alive with PINGs, notices a
+// broker that stopped replying and reconnects in the background with growing delays. Trouble that no
+// waiting caller will hear of goes to the connection-problem handler, once per run of problems.
+//
+// Replies carry no request id: the oldest message still awaiting a reply receives the next reply.
+class TPiShockBrokerClient {
+public:
+    using TClock = std::chrono::steady_clock;
+
+    // The thread starts at once and begins by connecting.
+    TPiShockBrokerClient(std::string Username, std::string ApiKey,
+                         TConnectionProblemHandler ConnectionProblemHandler,
+                         ServiceEndpoint Endpoint = PiShockBrokerEndpoint(), TPiShockTimings Timings = {});
+    // Ends the thread, cutting a connection attempt short, and fails every waiting command with "The PiShock
+    // connection was closed".
+    ~TPiShockBrokerClient();
+    TPiShockBrokerClient(const TPiShockBrokerClient&) = delete;
+    TPiShockBrokerClient& operator=(const TPiShockBrokerClient&) = delete;
+
+    // Blocks until the broker has accepted the command; raises EPiShockError with the reason otherwise.
+    void Send(const std::string& Text);
+
+private:
+    // One caller's command; it lives on the caller's stack until its outcome is known.
+    class TCommand {
+    public:
+        TCommand(std::string Text, TClock::time_point CreatedAt)
+            : Text(std::move(Text)), CreatedAt(CreatedAt) {}
+
+        void Succeed();
+        void Fail(const std::string& Message);
+        // Waits without a time limit (the client thread's rules end every wait); raises when it failed.
+        void WaitFor();
+
+        const std::string Text;
+        const TClock::time_point CreatedAt;
+
+    private:
+        std::mutex DoneLock;
+        std::condition_variable DoneChanged;
+        bool Done = false;
+        bool Failed = false;
+        std::string ErrorMessage;
+    };
+
+    struct TInFlightMessage {
+        TCommand* Command; // null for a PING
+        TClock::time_point SentAt;
+    };
+
+    void Execute(std::stop_token Stop);
+    void RunPass(std::stop_token Stop);
+    void Connect(std::stop_token Stop);
+    void CloseConnection();
+    void SendMessage(const std::string& Text, TCommand* Command);
+    void SendQueuedCommands();
+    void PingIfIdle();
+    void HandleReply(const TReply& Reply);
+    void CheckReplyTimeout();
+    void HandleConnectionProblem(const std::string& Message);
+    void ExpireQueuedCommands();
+    bool FailInFlight(const std::string& Text);
+    void FailAll(const std::string& Text);
+    void ReportProblem(const std::string& Text);
+    void Pause(std::stop_token Stop);
+
+    TCommand* TryPeekCommand();
+    void RemoveFirstCommand();
+    bool HasQueuedCommands() { return TryPeekCommand() != nullptr; }
+
+    const std::string Username;
+    const std::string ApiKey;
+    const TConnectionProblemHandler ConnectionProblemHandler;
+    const ServiceEndpoint Endpoint;
+    const TPiShockTimings Timings;
+
+    // Lock guards Commands and CurrentConnection: a caller that queues a command wakes the connection's
+    // receive wait, so the command goes out at once instead of on the next pass.
+    std::mutex Lock;
+    std::condition_variable_any StopRequested;
+    std::deque<TCommand*> Commands;
+    TPiShockBrokerConnection* CurrentConnection = nullptr;
+
+    // Only the client thread touches these.
+    std::deque<TInFlightMessage> InFlight;
+    std::unique_ptr<TPiShockBrokerConnection> Connection;
+    bool ConnectionConfirmed = false;
+    bool ProblemReported = false;
+    std::string LastError;
+    TClock::time_point LastSendTime{};
+    TClock::time_point NextConnectTime{};
+    std::chrono::milliseconds ReconnectDelay;
+    std::stop_token ThreadStop;
+
+    // Last, so that everything above exists before the thread starts and outlives it.
+    std::jthread Thread;
+};

@@ -1,10 +1,44 @@
 #include "devices/PiShockDevice.h"
 
-// Placeholder until the broker client is built.
-TPiShockDevice::TPiShockDevice(std::string, std::string, std::int32_t UserId, std::int32_t ClientId,
-                               std::int32_t ShockerId, TConnectionProblemHandler, ServiceEndpoint)
-    : UserId(UserId), ClientId(ClientId), ShockerId(ShockerId) {}
+#include "devices/JsonText.h"
 
-void TPiShockDevice::Zap(std::int32_t) { throw EPiShockError("PiShock shockers are not available yet."); }
-void TPiShockDevice::Beep(std::int32_t) { throw EPiShockError("PiShock shockers are not available yet."); }
-void TPiShockDevice::Vibrate(std::int32_t) { throw EPiShockError("PiShock shockers are not available yet."); }
+TPiShockDevice::TPiShockDevice(std::string Username, std::string ApiKey, std::int32_t UserId,
+                               std::int32_t ClientId, std::int32_t ShockerId,
+                               TConnectionProblemHandler ConnectionProblemHandler, ServiceEndpoint Endpoint,
+                               TPiShockTimings Timings)
+    : UserId(UserId), ClientId(ClientId), ShockerId(ShockerId),
+      BrokerClient(std::make_unique<TPiShockBrokerClient>(std::move(Username), std::move(ApiKey),
+                                                          std::move(ConnectionProblemHandler),
+                                                          std::move(Endpoint), Timings)) {}
+
+void TPiShockDevice::Zap(std::int32_t Intensity) {
+    Perform(opShock, Intensity);
+}
+void TPiShockDevice::Beep(std::int32_t Intensity) {
+    Perform(opBeep, Intensity);
+}
+void TPiShockDevice::Vibrate(std::int32_t Intensity) {
+    Perform(opVibrate, Intensity);
+}
+
+std::string TPiShockDevice::BuildPublishMessage(TOperation Operation, std::int32_t Intensity) const {
+    TJsonObject Log;
+    Log.Add("u", UserId).Add("ty", "api").Add("w", false).Add("h", false).Add("o", "Nudgekit");
+    TJsonObject Body;
+    // The intensity goes out as given: the broker, not the device, judges its range.
+    Body.Add("id", ShockerId)
+        .Add("m", OperationCodes[Operation])
+        .Add("i", Intensity)
+        .Add("d", 1000)
+        .Add("r", true)
+        .Add("l", Log);
+    TJsonObject Command;
+    Command.Add("Target", "c" + std::to_string(ClientId) + "-ops").Add("Body", Body);
+    TJsonObject Message;
+    Message.Add("Operation", "PUBLISH").Add("PublishCommands", TJsonArray().Add(Command));
+    return Message.Text();
+}
+
+void TPiShockDevice::Perform(TOperation Operation, std::int32_t Intensity) {
+    BrokerClient->Send(BuildPublishMessage(Operation, Intensity));
+}
