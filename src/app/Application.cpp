@@ -2,6 +2,8 @@
 
 #include "app/MessageBoxes.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 
 QString ErrorBoxText(std::string_view Message) {
@@ -26,4 +28,9 @@ bool TNudgekitApplication::notify(QObject* Receiver, QEvent* Event) {
 
 void TNudgekitApplication::ShowException(std::string_view Message) {
     ShowError(QApplication::activeWindow(), ErrorBoxText(Message));
+}
+
+void TNudgekitApplication::EndProcess(int ExitCode) {
+    std::fflush(nullptr);
+    std::quick_exit(ExitCode);
 }

@@ -18,4 +18,9 @@ public:
 
     // Shows the error box for Message; what notify does with a caught exception.
     static void ShowException(std::string_view Message);
+
+    // Ends the process with ExitCode once the window and the application object are gone. Stimulus workers
+    // may still be blocked in the network, holding devices built on Asio and OpenSSL; the program does not
+    // wait for them, and must not run static destructors under their feet either, so none are run.
+    [[noreturn]] static void EndProcess(int ExitCode);
 };

@@ -1,9 +1,6 @@
 #include "app/Application.h"
 #include "app/MainForm.h"
 
-#include <cstdio>
-#include <cstdlib>
-
 int main(int Argc, char** Argv) {
     // Follow the screen's scale factor exactly (150 % stays 1.5) instead of rounding it.
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
@@ -15,9 +12,6 @@ int main(int Argc, char** Argv) {
         MainForm.show();
         ExitCode = TNudgekitApplication::exec();
     }
-    // Stimulus workers may still be blocked in the network, holding devices that use Asio and OpenSSL. The
-    // program does not wait for them, and must not run static destructors under their feet either: end the
-    // process here without them. The window is gone, so a late worker's log line is simply dropped.
-    std::fflush(nullptr);
-    std::quick_exit(ExitCode);
+    // The window is gone, so a worker that finishes late only has its log line dropped.
+    TNudgekitApplication::EndProcess(ExitCode);
 }
