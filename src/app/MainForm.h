@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/Settings.h"
 #include "devices/ServiceEndpoint.h"
 #include "devices/StimulusDevice.h"
 #include "shockers/Shockers.h"
@@ -121,4 +122,5 @@ private:
     void ShowFirstRunWelcome();
     void ShowWelcomeMessageMenuItemClick();
     // Settings state (AppSettings) goes here.
+    std::unique_ptr<TSettings> AppSettings;
 };

@@ -1,13 +1,40 @@
+#include "app/Application.h"
 #include "app/MainForm.h"
+#include "app/WelcomeDialog.h"
+
+#include <QMetaObject>
+
+#include <exception>
 
 // The main window's settings store and its welcome message.
 
-void TMainForm::CreateAppSettings() {}
+void TMainForm::CreateAppSettings() {
+    AppSettings = std::make_unique<TSettings>();
+    // Queued to the window, not called: it must wait until the event loop runs and the window is on
+    // screen, and the tear-down drops it when the window goes first.
+    if (AppSettings->ShowWelcomeMessage())
+        QMetaObject::invokeMethod(this, &TMainForm::ShowFirstRunWelcome, Qt::QueuedConnection);
+}
 
-void TMainForm::DestroyAppSettings() {}
+void TMainForm::DestroyAppSettings() {
+    AppSettings.reset();
+}
 
-void TMainForm::ShowWelcomeDialog() {}
+void TMainForm::ShowWelcomeDialog() {
+    ShowWelcomeMessage(this);
+}
 
-void TMainForm::ShowFirstRunWelcome() {}
+void TMainForm::ShowFirstRunWelcome() {
+    ShowWelcomeDialog();
+    // Only now: a program ended while the welcome is open shows it again at the next start.
+    AppSettings->SetShowWelcomeMessage(false);
+    try {
+        AppSettings->Save();
+    } catch (const std::exception& Error) {
+        TNudgekitApplication::ShowException(Error.what());
+    }
+}
 
-void TMainForm::ShowWelcomeMessageMenuItemClick() {}
+void TMainForm::ShowWelcomeMessageMenuItemClick() {
+    ShowWelcomeDialog();
+}
