@@ -5,13 +5,18 @@
 #include "shockers/ValueListEditor.h"
 #include "support/TempDataFolder.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace {
 
@@ -118,6 +123,27 @@ TEST_F(MainFormConfigureTest, TheDialogRewritesTheFileInItsOwnFormKeepingOnlyThe
             << (Prefix.empty() ? "no mark" : "mark");
         EXPECT_EQ(ComboItems(), QStringList({"C", "A"}));
     }
+}
+
+TEST_F(MainFormConfigureTest, AnUnreadableFileIsReportedAndNoDialogShows) {
+    OpenWindow(ThreeShockers);
+    ShockerComboBox->setCurrentIndex(2);
+    // A folder in the file's place: it exists but cannot be read as a file.
+    std::filesystem::remove(Data.DataFile("shockers.dat"));
+    std::filesystem::create_directory(Data.DataFile("shockers.dat"));
+    QTimer::singleShot(0, [] {
+        if (auto* Dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            ADD_FAILURE() << "a dialog opened on a file that could not be read";
+            Dialog->done(QDialog::Rejected);
+        }
+    });
+    QTest::mouseClick(Find<QPushButton>(Window.get(), "ConfigureShockersButton"), Qt::LeftButton);
+    ASSERT_EQ(Boxes.Shown.size(), 1u);
+    EXPECT_EQ(Boxes.Shown[0].Kind, mbError);
+    EXPECT_TRUE(Boxes.Shown[0].Text.startsWith("Unable to open file")) << Boxes.Shown[0].Text.toStdString();
+    EXPECT_EQ(ComboItems(), QStringList({"A", "B", "C"}));
+    EXPECT_EQ(ShockerComboBox->currentIndex(), 2);
+    QCoreApplication::processEvents(); // runs the check queued above while no dialog is showing
 }
 
 } // namespace
