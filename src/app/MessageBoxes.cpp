@@ -28,6 +28,9 @@ bool Show(QWidget* Parent, const TShownMessageBox& Box) {
         break;
     }
     QMessageBox MessageBox(Icon, Box.Title, Box.Text, Buttons, Parent);
+    // Messages may quote what a service answered: never read them as markup. The user may copy an address.
+    MessageBox.setTextFormat(Qt::PlainText);
+    MessageBox.setTextInteractionFlags(Qt::TextSelectableByMouse);
     // Without a parent the box would otherwise get no owner and could fall behind the main window.
     MessageBox.setWindowModality(Parent ? Qt::WindowModal : Qt::ApplicationModal);
     return MessageBox.exec() == QMessageBox::Yes;
