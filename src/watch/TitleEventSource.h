@@ -27,8 +27,9 @@ public:
     // Makes Run return as soon as possible, or at once if it has not started yet.
     void RequestStop() noexcept;
 
+    struct TImpl; // the backend's own state, known to its source file only
+
 private:
-    struct TImpl;
     std::unique_ptr<TImpl> Impl;
 };
 
