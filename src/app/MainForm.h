@@ -4,6 +4,7 @@
 #include "devices/ServiceEndpoint.h"
 #include "devices/StimulusDevice.h"
 #include "shockers/Shockers.h"
+#include "watch/WindowTitleWatcher.h"
 
 #include <QMainWindow>
 
@@ -108,6 +109,13 @@ private:
     // Ends watching if it is on; called while the window is destroyed, before the shocker list goes.
     void StopWatching();
     // Watching state (Watcher, Device) goes here.
+    // The watcher's notification of a new match, on the GUI thread.
+    void TitleWatcherMatch(TWindowTitleWatcher& Sender);
+    // The six choice controls are usable exactly when not watching.
+    void SetChoiceControlsEnabled(bool Enabled);
+    // Both null (idle) or both set (watching); the watcher is declared last so that it goes first.
+    std::shared_ptr<IStimulusDevice> Device;
+    std::unique_ptr<TWindowTitleWatcher> Watcher;
 
     // ---- Shocker configuration (MainFormConfigure.cpp) --------------------------------------------------
     void ConfigureShockersButtonClick();

@@ -1,0 +1,236 @@
+// Watch mode of the main window against a real X display: another X client (TX11TestClient) shows the text
+// in its window's title, and the selected Pavlok shocker's service is a local fake that records stimuli.
+#include "X11TestClient.h"
+#include "app/MainForm.h"
+#include "app/MessageBoxes.h"
+#include "support/FakeHttpsServer.h"
+#include "support/TempDataFolder.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QSystemTrayIcon>
+#include <QTest>
+
+#include <gmock/gmock.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::string Text = "Blocked by Cold Turkey";
+const char* const ChoiceControls[] = {"ShockerComboBox",     "ConfigureShockersButton",
+                                      "TitleSearchTextEdit", "StimulusTypeComboBox",
+                                      "IntensitySpinEdit",   "SendButton"};
+
+template <typename T> T* Find(const QObject* Root, const char* Name) {
+    T* Found = Root->findChild<T*>(Name);
+    if (!Found)
+        ADD_FAILURE() << "no " << Name;
+    return Found;
+}
+
+// The messages of the log, without their time stamps.
+std::vector<std::string> LogMessages(const TMainForm& Window) {
+    std::vector<std::string> Messages;
+    const QString Log = Find<QPlainTextEdit>(&Window, "LogMemo")->toPlainText();
+    if (!Log.isEmpty())
+        for (const QString& Line : Log.split('\n'))
+            Messages.push_back(Line.mid(Line.indexOf("] ") + 2).toStdString());
+    return Messages;
+}
+
+std::size_t Triggers(const TMainForm& Window) {
+    std::size_t Count = 0;
+    for (const std::string& Message : LogMessages(Window))
+        Count += Message.rfind("Triggered ", 0) == 0;
+    return Count;
+}
+
+std::vector<bool> ChoiceControlsEnabled(const TMainForm& Window) {
+    std::vector<bool> Enabled;
+    for (const char* Name : ChoiceControls)
+        Enabled.push_back(Find<QWidget>(&Window, Name)->isEnabled());
+    return Enabled;
+}
+
+class WatchingTest : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!Client.Connected())
+            GTEST_SKIP() << "No X display to test with.";
+        DataFolder.WriteDataFile("settings.dat", "[General]\r\nShowWelcomeMessage=0\r\n");
+        Endpoints.Pavlok = Pavlok.Endpoint();
+    }
+
+    void UsePavlokShocker() {
+        DataFolder.WriteDataFile("shockers.dat", "[a]\r\nType=Pavlok\r\nName=Arm\r\nApiToken=secret\r\n");
+    }
+
+    static void ClickWatchButton(TMainForm& Window) {
+        QTest::mouseClick(Find<QPushButton>(&Window, "WatchButton"), Qt::LeftButton);
+    }
+
+    // Shows the text in the title of a window of another client until the watcher, which has just started
+    // and cannot be asked when it listens, reports it; returns that window.
+    xcb_window_t ShowTextUntilTriggered(TMainForm& Window) {
+        const xcb_window_t Browser = Client.CreateTopLevel("neutral");
+        EXPECT_TRUE(Client.WaitUntilTopLevel(Browser));
+        for (int Attempt = 0; Attempt < 5 && Triggers(Window) == 0; ++Attempt) {
+            Client.SetTitle(Browser, "neutral");
+            Client.SetTitle(Browser, "Site " + Text + " - Browser");
+            (void)QTest::qWaitFor([&] { return Triggers(Window) > 0; }, 2000);
+        }
+        EXPECT_EQ(Triggers(Window), 1u);
+        return Browser;
+    }
+
+    TTempDataFolder DataFolder;
+    TFakeHttpsServer Pavlok;
+    TServiceEndpoints Endpoints;
+    TX11TestClient Client;
+};
+
+TEST_F(WatchingTest, StartingNeedsATextAndAShockerAndOtherwiseChangesNothing) {
+    struct TCase {
+        const char* SearchText;
+        bool WithShocker;
+        const char* Message;
+    };
+    const TCase Cases[] = {
+        {"", true, "No text to find entered. Enter the text to find in window titles."},
+        {" \t ", true, "No text to find entered. Enter the text to find in window titles."},
+        {Text.c_str(), false, "No shocker selected. Add one with \"Configure shockers\"."},
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.Message);
+        if (Case.WithShocker)
+            UsePavlokShocker();
+        else
+            DataFolder.WriteDataFile("shockers.dat", "");
+        TMainForm Window(Endpoints);
+        Find<QLineEdit>(&Window, "TitleSearchTextEdit")->setText(Case.SearchText);
+        TMessageBoxScript Boxes;
+        ClickWatchButton(Window);
+        ASSERT_EQ(Boxes.Shown.size(), 1u);
+        EXPECT_EQ(Boxes.Shown[0].Kind, mbError);
+        EXPECT_EQ(Boxes.Shown[0].Text, Case.Message);
+        EXPECT_EQ(Find<QPushButton>(&Window, "WatchButton")->text(), "Start watching");
+        EXPECT_THAT(ChoiceControlsEnabled(Window), testing::Each(true));
+        EXPECT_EQ(Find<QLineEdit>(&Window, "TitleSearchTextEdit")->text(), Case.SearchText);
+    }
+}
+
+TEST_F(WatchingTest, AMatchSendsTheChosenStimulusOnceAndStoppingEndsIt) {
+    UsePavlokShocker();
+    TMainForm Window(Endpoints);
+    Find<QComboBox>(&Window, "StimulusTypeComboBox")->setCurrentIndex(1);
+    Find<QSpinBox>(&Window, "IntensitySpinEdit")->setValue(42);
+    // Blanks at the ends are not part of the text.
+    Find<QLineEdit>(&Window, "TitleSearchTextEdit")->setText(QString::fromStdString("  " + Text + "\t "));
+
+    ClickWatchButton(Window);
+    EXPECT_EQ(Find<QPushButton>(&Window, "WatchButton")->text(), "Stop watching");
+    EXPECT_THAT(ChoiceControlsEnabled(Window), testing::Each(false));
+    EXPECT_TRUE(Find<QPushButton>(&Window, "WatchButton")->isEnabled());
+
+    const xcb_window_t Browser = ShowTextUntilTriggered(Window);
+    ASSERT_TRUE(Pavlok.WaitForRequests(1, 10s));
+    // A later title that keeps the text is no new match.
+    Client.SetTitle(Browser, "Other page " + Text);
+    QTest::qWait(300);
+    EXPECT_THAT(LogMessages(Window), testing::ElementsAre("Triggered Zap at intensity 42"));
+    ASSERT_EQ(Pavlok.Requests().size(), 1u);
+    EXPECT_THAT(Pavlok.Requests()[0],
+                testing::ContainsRegex(R"("stimulusType" *: *"zap", *"stimulusValue" *: *42 )"));
+
+    ClickWatchButton(Window);
+    EXPECT_EQ(Find<QPushButton>(&Window, "WatchButton")->text(), "Start watching");
+    EXPECT_THAT(ChoiceControlsEnabled(Window), testing::Each(true));
+    Client.SetTitle(Browser, "neutral");
+    Client.SetTitle(Browser, Text);
+    const xcb_window_t Another = Client.CreateTopLevel(Text);
+    Client.SetTitle(Another, "b " + Text);
+    QTest::qWait(300);
+    EXPECT_EQ(Triggers(Window), 1u);
+    EXPECT_EQ(Pavlok.Requests().size(), 1u);
+}
+
+TEST_F(WatchingTest, StartingAgainWatchesAfreshAndClosingWhileWatchingStopsTheWatcher) {
+    UsePavlokShocker();
+    auto Window = std::make_unique<TMainForm>(Endpoints);
+    ClickWatchButton(*Window);
+    const xcb_window_t Browser = ShowTextUntilTriggered(*Window);
+    ClickWatchButton(*Window);
+    ClickWatchButton(*Window);
+    // The new watcher's set of matched windows starts empty: the next change that shows the text counts.
+    for (int Attempt = 0; Attempt < 5 && Triggers(*Window) < 2; ++Attempt) {
+        Client.SetTitle(Browser, "again " + std::to_string(Attempt) + " " + Text);
+        (void)QTest::qWaitFor([&] { return Triggers(*Window) >= 2; }, 2000);
+    }
+    EXPECT_EQ(Triggers(*Window), 2u);
+    ASSERT_TRUE(Pavlok.WaitForRequests(2, 10s));
+
+    Window.reset();
+    Client.SetTitle(Browser, "neutral");
+    Client.SetTitle(Browser, Text);
+    QTest::qWait(300);
+    EXPECT_EQ(Pavlok.Requests().size(), 2u);
+}
+
+// Needs a window manager; the notification area (trayer in scripts/test.sh) decides which way it goes.
+TEST_F(WatchingTest, MinimizingWhileWatchingHidesTheWindowInTheNotificationArea) {
+    UsePavlokShocker();
+    TMainForm Window(Endpoints);
+    auto* TrayIcon = Find<QSystemTrayIcon>(&Window, "TrayIcon");
+    Window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window));
+
+    // Idle: an ordinary minimized window.
+    Window.showMinimized();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Window.isMinimized(); }, 5000));
+    QTest::qWait(100);
+    EXPECT_TRUE(Window.isVisible());
+    EXPECT_FALSE(TrayIcon->isVisible());
+    Window.showNormal();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Window.isMinimized(); }, 5000));
+
+    ClickWatchButton(Window);
+    Window.showMinimized();
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        // Hidden, the window could not be brought back: it stays an ordinary minimized window.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Window.isMinimized(); }, 5000));
+        QTest::qWait(100);
+        EXPECT_TRUE(Window.isVisible());
+        EXPECT_FALSE(TrayIcon->isVisible());
+        return;
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Window.isVisible() && TrayIcon->isVisible(); }, 5000));
+    EXPECT_EQ(TrayIcon->toolTip(), "Nudgekit is watching window titles");
+
+    // A real click on the icon, where the notification area put it. The icon is embedded a moment after it
+    // is shown, and may move then: click again where it is now until the window is back.
+    const auto Restored = [&] { return Window.isVisible() && !TrayIcon->isVisible(); };
+    for (int Attempt = 0; Attempt < 10 && !Restored(); ++Attempt) {
+        QTest::qWait(200);
+        const QRect Icon = TrayIcon->geometry();
+        if (!Icon.isValid())
+            continue;
+        ASSERT_EQ(QProcess::execute("xdotool", {"mousemove", QString::number(Icon.center().x()),
+                                                QString::number(Icon.center().y()), "click", "1"}),
+                  0);
+        (void)QTest::qWaitFor(Restored, 1000);
+    }
+    ASSERT_TRUE(Restored());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !Window.isMinimized(); }, 5000));
+    EXPECT_EQ(Find<QPushButton>(&Window, "WatchButton")->text(), "Stop watching");
+}
+
+} // namespace
