@@ -2,6 +2,11 @@
 # third-party code found by find_package is left alone.
 add_library(nudgekit_options INTERFACE)
 target_compile_options(nudgekit_options INTERFACE -Wall -Wextra -Wpedantic)
+# g++ 12 takes Asio's recycling allocator of coroutine frames for a mismatched new/delete pair when it
+# inlines them (-O2); the pair is matched, so the warning says nothing about our code.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(nudgekit_options INTERFACE -Wno-mismatched-new-delete)
+endif()
 if(NUDGEKIT_WARNINGS_AS_ERRORS)
     target_compile_options(nudgekit_options INTERFACE -Werror)
 endif()
@@ -9,4 +14,9 @@ if(NUDGEKIT_SANITIZE)
     target_compile_options(nudgekit_options INTERFACE -fsanitize=${NUDGEKIT_SANITIZE} -fno-omit-frame-pointer
                                                       -fno-sanitize-recover=all)
     target_link_options(nudgekit_options INTERFACE -fsanitize=${NUDGEKIT_SANITIZE})
+endif()
+if(NUDGEKIT_SANITIZE MATCHES "thread" AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # GCC 12 warns that ThreadSanitizer does not model atomic_thread_fence, which Asio puts around handler
+    # calls; every io_context of ours is run by one thread, so the warning says nothing about our code.
+    target_compile_options(nudgekit_options INTERFACE -Wno-tsan)
 endif()
