@@ -108,6 +108,7 @@ void TMainForm::CreateControls() {
     setCentralWidget(Client);
     auto* ClientLayout = new QHBoxLayout(Client);
     ClientLayout->setContentsMargins(Scaled(8), Scaled(8), Scaled(8), Scaled(8));
+    // A little more than the column's own 8, so the log group comes to its designed 450 wide.
     ClientLayout->setSpacing(Scaled(11));
 
     SettingsPanel = new QWidget(Client);
