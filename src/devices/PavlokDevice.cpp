@@ -154,8 +154,8 @@ void TPavlokDevice::PostStimulus(const std::string& StimulusType, std::int32_t V
             .Add("stimulus", TJsonObject().Add("stimulusType", StimulusType).Add("stimulusValue", Value))
             .Text());
 
-    // Everything of the exchange belongs to this call and runs on this thread, so the timeouts are real
-    // and concurrent calls share nothing.
+    // The exchange belongs to this call and runs on this thread, so the timeouts are real and concurrent
+    // calls share nothing but the TLS settings.
     asio::io_context Io;
     TResponseParser Parser;
     Parser.body_limit(PavlokMaxResponseBody);

@@ -1,5 +1,7 @@
 #include "devices/TlsClient.h"
 
+#include "devices/TlsTrustStore.h"
+
 #include <boost/asio/error.hpp>
 #include <boost/asio/ip/address.hpp>
 #include <boost/asio/ssl/error.hpp>
@@ -49,7 +51,7 @@ ssl::context MakeTlsClientContext(const ServiceEndpoint& Endpoint) {
         ThrowLastOpenSslError();
     Context.set_verify_mode(ssl::verify_peer);
     if (Endpoint.CaFile.empty())
-        Context.set_default_verify_paths();
+        AddSystemTrustedRoots(Context.native_handle());
     else
         Context.load_verify_file(Endpoint.CaFile);
     return Context;

@@ -167,15 +167,19 @@ TEST_F(PavlokDeviceTest, BrokenExchangesFailWithAReadableReason) {
               "Could not reach the Pavlok API: Malformed response (bad version)");
 }
 
-TEST_F(PavlokDeviceTest, AServerThatNeverAnswersFailsAfterTheIoTimeout) {
-    Server.SetReply({.Action = TFakeHttpsReply::TAction::NeverAnswer});
+TEST_F(PavlokDeviceTest, AServerThatFallsSilentFailsAfterTheIoTimeout) {
+    using TAction = TFakeHttpsReply::TAction;
     TPavlokDevice Impatient(Token, Server.Endpoint(), {2000ms, 300ms});
-
-    const auto Start = std::chrono::steady_clock::now();
-    EXPECT_EQ(FailureOf([&] { Impatient.Beep(70); }), "Could not reach the Pavlok API: Timed out");
-    const auto Elapsed = std::chrono::steady_clock::now() - Start;
-    EXPECT_GE(Elapsed, 300ms);
-    EXPECT_LT(Elapsed, 10s);
+    // Silent before the TLS handshake, or after the request has arrived.
+    for (const auto Action : {TAction::SilentOnAccept, TAction::NeverAnswer}) {
+        SCOPED_TRACE(static_cast<int>(Action));
+        Server.SetReply({.Action = Action});
+        const auto Start = std::chrono::steady_clock::now();
+        EXPECT_EQ(FailureOf([&] { Impatient.Beep(70); }), "Could not reach the Pavlok API: Timed out");
+        const auto Elapsed = std::chrono::steady_clock::now() - Start;
+        EXPECT_GE(Elapsed, 300ms);
+        EXPECT_LT(Elapsed, 10s);
+    }
     EXPECT_EQ(Server.Requests().size(), 1u);
 }
 

@@ -4,6 +4,7 @@
 #include <boost/asio/detached.hpp>
 #include <boost/asio/read.hpp>
 #include <boost/asio/read_until.hpp>
+#include <boost/asio/redirect_error.hpp>
 #include <boost/asio/ssl/stream.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -107,6 +108,12 @@ asio::awaitable<void> TFakeHttpsServer::Serve(tcp::socket Socket, TFakeHttpsRepl
     using TAction = TFakeHttpsReply::TAction;
     if (Reply.Action == TAction::CloseOnAccept)
         co_return;
+    if (Reply.Action == TAction::SilentOnAccept) {
+        asio::steady_timer Forever(Io, asio::steady_timer::time_point::max());
+        boost::system::error_code Stopped;
+        co_await Forever.async_wait(asio::redirect_error(asio::use_awaitable, Stopped));
+        co_return;
+    }
 
     asio::ssl::stream<tcp::socket> Stream(std::move(Socket), TlsContext);
     try {

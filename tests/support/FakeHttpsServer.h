@@ -22,6 +22,7 @@ struct TFakeHttpsReply {
     enum class TAction {
         Answer,            // read the request, wait Delay, send the answer below
         NeverAnswer,       // read the request and keep the connection open until the server stops
+        SilentOnAccept,    // accept the TCP connection and never start the TLS handshake
         CloseOnAccept,     // close the TCP connection before the TLS handshake
         CloseAfterRequest, // read the request and close without a word
     };
