@@ -48,8 +48,14 @@ TPiShockBrokerClient::TPiShockBrokerClient(std::string Username, std::string Api
       Thread([this](std::stop_token Stop) { Execute(std::move(Stop)); }) {}
 
 TPiShockBrokerClient::~TPiShockBrokerClient() {
-    // The stop request also wakes a reconnect pause and cancels a connection attempt under way.
+    // The stop request also wakes a reconnect pause and cuts a connection attempt short; the wake ends a
+    // receive wait, so the thread sees the request at once.
     Thread.request_stop();
+    {
+        std::lock_guard Guard(Lock);
+        if (CurrentConnection)
+            CurrentConnection->Wake();
+    }
     Thread.join();
 }
 

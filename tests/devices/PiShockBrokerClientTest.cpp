@@ -276,6 +276,23 @@ TEST(PiShockBrokerClient, DestroyingTheClientEndsEveryWait) {
     EXPECT_THAT(Notices.Get(), IsEmpty());
 }
 
+TEST(PiShockBrokerClient, ACommandAndTheStopRequestCutTheReceiveWaitShort) {
+    TFakePiShockBroker Broker;
+    TPiShockTimings Timings = FastTimings();
+    Timings.Connection.ReceiveWait = 20s; // without a wake, a command would wait for the next pass
+    auto Client = std::make_unique<TPiShockBrokerClient>("ann", "key", TConnectionProblemHandler{},
+                                                         Broker.Endpoint(), Timings);
+    ASSERT_TRUE(Broker.WaitForMessages(1, 5s));
+    std::this_thread::sleep_for(50ms); // the PING's reply is in; the thread waits for more
+
+    const auto Sending = TClock::now();
+    EXPECT_EQ(Outcome(*Client, "zap"), "");
+    EXPECT_LT(TClock::now() - Sending, 2s);
+    const auto Destroying = TClock::now();
+    Client.reset();
+    EXPECT_LT(TClock::now() - Destroying, 2s);
+}
+
 TEST(PiShockBrokerClient, AReplyNobodyAwaitsChangesNothing) {
     TFakePiShockBroker Broker;
     Broker.SetResponder([](const std::string& Message, std::size_t) {
