@@ -226,7 +226,7 @@ asio::awaitable<void> TFakePiShockBroker::Serve(tcp::socket Socket, std::size_t 
         std::shared_ptr<TBrokerResponder> Respond;
         {
             std::lock_guard Guard(Lock);
-            ReceivedMessages.push_back({Index, Text});
+            ReceivedMessages.push_back({Index, Text, std::chrono::steady_clock::now()});
             Respond = Responder;
         }
         Arrived.notify_all();

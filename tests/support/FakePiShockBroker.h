@@ -51,6 +51,7 @@ using TBrokerResponder = std::function<TBrokerAnswer(const std::string& Message,
 struct TBrokerMessage {
     std::size_t Connection;
     std::string Text;
+    std::chrono::steady_clock::time_point ReceivedAt;
 };
 
 inline bool IsPing(const std::string& Message) {
