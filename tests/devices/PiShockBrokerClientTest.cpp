@@ -96,14 +96,17 @@ TEST(PiShockBrokerClient, ReconnectDelayDoublesUpToItsCap) {
 TEST(PiShockBrokerClient, PingsFirstOnEveryConnectionAndKeepsCommandsThroughAnOutage) {
     TFakePiShockBroker Broker;
     TNotices Notices;
-    auto Client = std::make_unique<TPiShockBrokerClient>("ann", "key", Notices.Handler(), Broker.Endpoint(),
-                                                         FastTimings());
+    TPiShockTimings Timings = FastTimings();
+    Timings.MaxReconnectDelay = 100ms; // the broker's return is seen soon
+    Timings.QueueExpiry = 5s;
+    auto Client =
+        std::make_unique<TPiShockBrokerClient>("ann", "key", Notices.Handler(), Broker.Endpoint(), Timings);
     EXPECT_EQ(Outcome(*Client, "first"), "");
 
     // The broker goes away; with nothing waiting the user hears of it once, not once per attempt.
     Broker.Stop();
     ASSERT_TRUE(Notices.WaitFor(1, 5s));
-    std::this_thread::sleep_for(200ms); // several failed attempts: 20, 40, 80 ms apart
+    std::this_thread::sleep_for(200ms); // several failed attempts: 20, 40, 80, 100 ms apart
     auto Second = SendInBackground(*Client, "second");
     std::this_thread::sleep_for(50ms);
     Broker.Start();
@@ -217,8 +220,6 @@ TEST(PiShockBrokerClient, PingsWhenIdleAndDropsABrokerThatStopsReplying) {
     Broker.SetResponder([Pings = 0](const std::string& Message, std::size_t Connection) mutable {
         if (Connection == 0 && IsPing(Message) && ++Pings > 1)
             return TBrokerAnswer::Silence();
-        if (Connection == 0 && !IsPing(Message))
-            return TBrokerAnswer::Silence();
         return TBrokerAnswer::Ok();
     });
     TPiShockTimings Timings = FastTimings();
@@ -227,10 +228,12 @@ TEST(PiShockBrokerClient, PingsWhenIdleAndDropsABrokerThatStopsReplying) {
     TNotices Notices;
     TPiShockBrokerClient Client("ann", "key", Notices.Handler(), Broker.Endpoint(), Timings);
 
-    ASSERT_TRUE(Broker.WaitForMessages(2, 5s));
-    const auto IdlePingSent = TClock::now();
     ASSERT_TRUE(Notices.WaitFor(1, 5s));
-    EXPECT_GT(TClock::now() - IdlePingSent, 250ms);
+    const auto Noticed = TClock::now();
+    const auto Messages = Broker.Messages();
+    ASSERT_GE(Messages.size(), 2u);
+    EXPECT_GE(Messages[1].ReceivedAt - Messages[0].ReceivedAt, 250ms) << "pinged before the line was idle";
+    EXPECT_GE(Noticed - Messages[1].ReceivedAt, 250ms) << "gave up before the reply was overdue";
     EXPECT_THAT(Notices.Get(), ElementsAre("PiShock connection problem, reconnecting in the background: "
                                            "The PiShock broker stopped replying"));
     EXPECT_THAT(TextsOf(Broker.Messages(), 0), ElementsAre(Ping, Ping));
