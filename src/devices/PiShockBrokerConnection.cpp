@@ -168,8 +168,8 @@ TPiShockBrokerConnection::TPiShockBrokerConnection(const std::string& Username, 
                                                     websocket::stream_base::none(), false});
     T.Ws.read_message_max(MaxBrokerMessageSize);
     T.Ws.text(true);
-    // Beast writes "Connection: upgrade" in lower case and sends no Origin, so the header list is rebuilt in
-    // the order the broker is known to accept, keeping the key Beast made (it checks the answer against it).
+    // Beast writes "Connection: upgrade" in lower case and sends no Origin, so the header list is rebuilt:
+    // these six in this order and nothing else, keeping the key Beast made (it checks the answer against it).
     const std::string Host = Endpoint.Host;
     T.Ws.set_option(websocket::stream_base::decorator([Host](websocket::request_type& Request) {
         const std::string Key(Request[http::field::sec_websocket_key]);
