@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <string>
 
 // The window system's side of a watcher: receives the name changes of windows and feeds them to a matcher.
 // One implementation per platform (x11/, win32/), chosen by the build. Every member but RequestStop runs on
@@ -19,10 +20,11 @@ public:
 
     // Listens until RequestStop: every title change of a top-level window of another program goes to
     // Matcher, and OnNewMatch is called for each new match. OnListening is called once, when every change
-    // from then on will be seen. Returns at once when a stop was requested before. Throws
-    // ETitleWatchUnavailable when the window system cannot be watched (or no longer can).
+    // from then on will be seen, with a line for the user when only part of the desktop can be watched
+    // (empty otherwise). Returns at once when a stop was requested before. Throws ETitleWatchUnavailable
+    // when the window system cannot be watched (or no longer can).
     void Run(TTitleMatcher& Matcher, const std::function<void()>& OnNewMatch,
-             const std::function<void()>& OnListening);
+             const std::function<void(const std::string& Notice)>& OnListening);
 
     // Makes Run return as soon as possible, or at once if it has not started yet.
     void RequestStop() noexcept;

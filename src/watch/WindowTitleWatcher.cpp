@@ -36,7 +36,12 @@ void TWindowTitleWatcher::Execute() noexcept {
     std::string Problem;
     try {
         EventSource.Run(
-            Matcher, [this] { QueueNotifyMatch(); }, [this] { SetPhase(true, false); });
+            Matcher, [this] { QueueNotifyMatch(); },
+            [this](const std::string& Notice) {
+                SetPhase(true, false);
+                if (!Notice.empty() && OnProblem)
+                    OnProblem(Notice);
+            });
     } catch (const std::exception& Error) {
         Problem = Error.what();
     } catch (...) {

@@ -27,8 +27,8 @@ public:
     using TMatchNotification = std::function<void(TWindowTitleWatcher& Sender)>;
     // Queues an action to the GUI thread without waiting for it; called from the watcher thread.
     using TGuiActionQueue = std::function<void(std::function<void()> Action)>;
-    // Receives one finished line for the user when watching cannot start or has to end; called from the
-    // watcher thread.
+    // Receives one finished line for the user when watching cannot start, has to end, or can see only part
+    // of the desktop; called from the watcher thread.
     using TWatchProblemHandler = std::function<void(const std::string& Message)>;
 
     // Starts watching for TitleSearchText (not empty) at once.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <unistd.h>
@@ -221,6 +222,15 @@ TEST_F(X11TitleWatcherTest, DestroyingStopsAtOnceAndDropsQueuedNotifications) {
     EXPECT_LT(std::chrono::steady_clock::now() - Start, 2s);
     Queue.RunPending();
     EXPECT_EQ(Matches, 0);
+}
+
+TEST_F(X11TitleWatcherTest, TellsThatProgramsRunningDirectlyOnWaylandAreNotSeen) {
+    setenv("WAYLAND_DISPLAY", "wayland-0", 1);
+    StartWatching();
+    unsetenv("WAYLAND_DISPLAY");
+    std::lock_guard Lock(ProblemsMutex);
+    ASSERT_EQ(Problems.size(), 1u);
+    EXPECT_NE(Problems[0].find("X11 programs only"), std::string::npos) << Problems[0];
 }
 
 TEST_F(X11TitleWatcherTest, CanBeDestroyedRightAfterItWasCreated) {

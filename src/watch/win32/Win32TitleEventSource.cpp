@@ -78,7 +78,7 @@ TTitleEventSource::TTitleEventSource() : Impl(std::make_unique<TImpl>()) {}
 TTitleEventSource::~TTitleEventSource() = default;
 
 void TTitleEventSource::Run(TTitleMatcher& Matcher, const std::function<void()>& OnNewMatch,
-                            const std::function<void()>& OnListening) {
+                            const std::function<void(const std::string&)>& OnListening) {
     Impl->Matcher = &Matcher;
     Impl->OnNewMatch = &OnNewMatch;
     Impl->OwnProcessId = GetCurrentProcessId();
@@ -103,7 +103,7 @@ void TTitleEventSource::Run(TTitleMatcher& Matcher, const std::function<void()>&
             "Can't watch window titles: Windows refused the window event hook (error " +
             std::to_string(GetLastError()) + "). Restart Nudgekit, then start watching again.");
     THook Hook(Handle);
-    OnListening();
+    OnListening({});
 
     for (;;) {
         const BOOL Got = GetMessageA(&Message, nullptr, 0, 0);

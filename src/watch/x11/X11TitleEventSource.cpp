@@ -355,13 +355,19 @@ TTitleEventSource::~TTitleEventSource() {
 }
 
 void TTitleEventSource::Run(TTitleMatcher& Matcher, const std::function<void()>& OnNewMatch,
-                            const std::function<void()>& OnListening) {
+                            const std::function<void(const std::string&)>& OnListening) {
     pollfd Wake{Impl->WakeRead, POLLIN, 0};
     if (poll(&Wake, 1, 0) > 0)
         return;
     TX11Watch Watch(Matcher, OnNewMatch);
     Watch.Start();
-    OnListening();
+    // Under Wayland only the programs that run through Xwayland have X windows to watch.
+    OnListening(
+        EnvironmentValue("WAYLAND_DISPLAY").empty()
+            ? std::string()
+            : "Watching the window titles of X11 programs only: in this Wayland session, programs that "
+              "run directly on Wayland are not seen. Run your browser under Xwayland if its block page "
+              "goes unnoticed.");
     Watch.Loop(Impl->WakeRead);
 }
 
