@@ -13,7 +13,7 @@ NUDGEKIT_TEST_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth openbox trayer x11-utils xdotool
     g++-mingw-w64-x86-64 wine wine64
-    desktop-file-utils dpkg-dev file
+    desktop-file-utils dpkg-dev file bsdextrautils
 )
 
 nudgekit_missing_packages() {

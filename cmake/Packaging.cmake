@@ -1,0 +1,29 @@
+# Installs Nudgekit like a desktop program (binary, hicolor icons, .desktop entry) and lets CPack build a
+# Debian package whose dependencies are the Debian runtime packages of the libraries it links.
+include(GNUInstallDirs)
+
+install(TARGETS nudgekit RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/nudgekit.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${PROJECT_SOURCE_DIR}/resources/nudgekit.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+foreach(Size 16 32 48 64 128 256)
+    install(FILES ${PROJECT_SOURCE_DIR}/resources/nudgekit-${Size}.png
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${Size}x${Size}/apps
+            RENAME nudgekit.png)
+endforeach()
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME nudgekit)
+set(CPACK_PACKAGE_VENDOR "The Nudgekit developers")
+set(CPACK_PACKAGE_CONTACT "The Nudgekit developers <hello@nudgekit.github.io>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+set(CPACK_PACKAGE_HOMEPAGE_URL "${PROJECT_HOMEPAGE_URL}")
+set(CPACK_PACKAGE_INSTALL_DIRECTORY /usr)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+# dpkg-shlibdeps finds the runtime packages of every shared library the program links (Qt, OpenSSL, xcb).
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "ca-certificates, qt6-qpa-plugins")
+include(CPack)

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Builds the benchmarks in release mode and prints their figures as one table. The watcher's benchmark needs
+# an X display: without DISPLAY, an Xvfb display of its own is started for the run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/deps.sh
+
+nudgekit_install_packages "${NUDGEKIT_BUILD_PACKAGES[@]}" "${NUDGEKIT_TEST_PACKAGES[@]}"
+cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DNUDGEKIT_BUILD_GUI=OFF >/dev/null
+cmake --build build-bench --target pavlok_bench pishock_bench watcher_bench >/dev/null
+
+XvfbPid=""
+trap '[ -n "$XvfbPid" ] && kill "$XvfbPid" 2>/dev/null; true' EXIT
+if [ -z "${DISPLAY:-}" ]; then
+    Number=90
+    while [ -e "/tmp/.X11-unix/X$Number" ] || [ -e "/tmp/.X$Number-lock" ]; do Number=$((Number + 1)); done
+    Xvfb ":$Number" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    XvfbPid=$!
+    export DISPLAY=":$Number"
+    for _ in $(seq 1 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+fi
+
+# Each benchmark prints a header line, then rows of: figure, median, p99, unit (columns separated by two or
+# more blanks, or a run of blanks before the numbers).
+{
+    printf '%s\t%s\t%s\t%s\n' figure median p99 unit
+    for Bench in pavlok_bench pishock_bench watcher_bench; do
+        "build-bench/bench/$Bench" | tail -n +2 |
+            sed -E 's/^(.*[^ ]) +([^ ]+) +([^ ]+) +([^ ]+)$/\1\t\2\t\3\t\4/'
+    done
+} | column -t -s $'\t'
