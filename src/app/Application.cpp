@@ -15,15 +15,36 @@ QString ErrorBoxText(std::string_view Message) {
 
 TNudgekitApplication::TNudgekitApplication(int& Argc, char** Argv) : QApplication(Argc, Argv) {}
 
+namespace {
+
+// Shows the exception being handled; call only inside a catch block.
+void ShowCurrentException() {
+    try {
+        throw;
+    } catch (const std::exception& Error) {
+        TNudgekitApplication::ShowException(Error.what());
+    } catch (...) {
+        TNudgekitApplication::ShowException("Something went wrong that the program did not expect");
+    }
+}
+
+} // namespace
+
 bool TNudgekitApplication::notify(QObject* Receiver, QEvent* Event) {
     try {
         return QApplication::notify(Receiver, Event);
-    } catch (const std::exception& Error) {
-        ShowException(Error.what());
     } catch (...) {
-        ShowException("Something went wrong that the program did not expect");
+        ShowCurrentException();
     }
     return false;
+}
+
+void TNudgekitApplication::RunEventHandler(const std::function<void()>& Handler) {
+    try {
+        Handler();
+    } catch (...) {
+        ShowCurrentException();
+    }
 }
 
 void TNudgekitApplication::ShowException(std::string_view Message) {

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 
+#include <functional>
 #include <string_view>
 
 // The text of the application-wide error box: Message with a full stop added when it lacks one.
@@ -18,6 +19,10 @@ public:
 
     // Shows the error box for Message; what notify does with a caught exception.
     static void ShowException(std::string_view Message);
+    // Runs Handler and shows what it raises in the error box. Handlers connected to Qt signals and queued
+    // calls go through this: an exception must not unwind through Qt's own frames, which are not built to
+    // clean up after one (guards they hold would leak or stay set).
+    static void RunEventHandler(const std::function<void()>& Handler);
 
     // Ends the process with ExitCode once the window and the application object are gone. Stimulus workers
     // may still be blocked in the network, holding devices built on Asio and OpenSSL; the program does not

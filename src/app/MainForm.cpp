@@ -1,5 +1,6 @@
 #include "app/MainForm.h"
 
+#include "app/Application.h"
 #include "app/GuiHandOver.h"
 #include "app/LogLine.h"
 #include "app/WebAddresses.h"
@@ -208,21 +209,31 @@ void TMainForm::CreateControls() {
 }
 
 void TMainForm::ConnectEvents() {
-    connect(SendButton, &QPushButton::clicked, this, &TMainForm::SendButtonClick);
-    connect(WatchButton, &QPushButton::clicked, this, &TMainForm::WatchButtonClick);
-    connect(ConfigureShockersButton, &QPushButton::clicked, this, &TMainForm::ConfigureShockersButtonClick);
-    connect(BuyPavlokMenuItem, &QAction::triggered, this, &TMainForm::BuyPavlokMenuItemClick);
-    connect(BuyPiShockMenuItem, &QAction::triggered, this, &TMainForm::BuyPiShockMenuItemClick);
+    // Every handler runs under the error box's catch, so nothing it raises unwinds through Qt's frames.
+    auto Handler = [this](void (TMainForm::*Member)()) {
+        return
+            [this, Member] { TNudgekitApplication::RunEventHandler([this, Member] { (this->*Member)(); }); };
+    };
+    connect(SendButton, &QPushButton::clicked, this, Handler(&TMainForm::SendButtonClick));
+    connect(WatchButton, &QPushButton::clicked, this, Handler(&TMainForm::WatchButtonClick));
+    connect(ConfigureShockersButton, &QPushButton::clicked, this,
+            Handler(&TMainForm::ConfigureShockersButtonClick));
+    connect(BuyPavlokMenuItem, &QAction::triggered, this, Handler(&TMainForm::BuyPavlokMenuItemClick));
+    connect(BuyPiShockMenuItem, &QAction::triggered, this, Handler(&TMainForm::BuyPiShockMenuItemClick));
     connect(ShowWelcomeMessageMenuItem, &QAction::triggered, this,
-            &TMainForm::ShowWelcomeMessageMenuItemClick);
-    connect(GetColdTurkeyMenuItem, &QAction::triggered, this, &TMainForm::GetColdTurkeyMenuItemClick);
-    connect(PavlokApiDocMenuItem, &QAction::triggered, this, &TMainForm::PavlokApiDocMenuItemClick);
-    connect(PiShockApiDocMenuItem, &QAction::triggered, this, &TMainForm::PiShockApiDocMenuItemClick);
-    connect(VisitMyWebsiteMenuItem, &QAction::triggered, this, &TMainForm::VisitMyWebsiteMenuItemClick);
-    connect(TrayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason Reason) {
-        if (Reason == QSystemTrayIcon::Trigger)
-            TrayIconClick();
-    });
+            Handler(&TMainForm::ShowWelcomeMessageMenuItemClick));
+    connect(GetColdTurkeyMenuItem, &QAction::triggered, this,
+            Handler(&TMainForm::GetColdTurkeyMenuItemClick));
+    connect(PavlokApiDocMenuItem, &QAction::triggered, this, Handler(&TMainForm::PavlokApiDocMenuItemClick));
+    connect(PiShockApiDocMenuItem, &QAction::triggered, this,
+            Handler(&TMainForm::PiShockApiDocMenuItemClick));
+    connect(VisitMyWebsiteMenuItem, &QAction::triggered, this,
+            Handler(&TMainForm::VisitMyWebsiteMenuItemClick));
+    connect(TrayIcon, &QSystemTrayIcon::activated, this,
+            [Click = Handler(&TMainForm::TrayIconClick)](QSystemTrayIcon::ActivationReason Reason) {
+                if (Reason == QSystemTrayIcon::Trigger)
+                    Click();
+            });
 }
 
 void TMainForm::FormCreate() {
@@ -248,7 +259,7 @@ void TMainForm::FormDestroy() {
 void TMainForm::changeEvent(QEvent* Event) {
     QMainWindow::changeEvent(Event);
     if (Event->type() == QEvent::WindowStateChange && isMinimized())
-        ApplicationPropertiesMinimize();
+        TNudgekitApplication::RunEventHandler([this] { ApplicationPropertiesMinimize(); });
 }
 
 void TMainForm::RefreshShockers() {
