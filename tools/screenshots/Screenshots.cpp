@@ -1,0 +1,106 @@
+// Renders the main window, the configure dialog with a PiShock shocker selected, the add dialog and the
+// welcome box into PNG files, for the README. Runs on a real X display (scripts/screenshots.sh starts Xvfb
+// with a window manager, so the pictures include the title bars) with a data folder of its own.
+#include "app/Application.h"
+#include "app/MainForm.h"
+#include "app/WelcomeDialog.h"
+#include "shockers/AddShockerForm.h"
+#include "shockers/ConfigureShockersForm.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWindow>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+
+namespace {
+
+const char ShockerList[] = "[{6F1A3C52-8D4B-4E27-9B0F-2C7E5A913D04}]\r\n"
+                           "Type=Pavlok\r\n"
+                           "Name=Pavlok on my wrist\r\n"
+                           "ApiToken=example-token\r\n"
+                           "\r\n"
+                           "[{B2E0947D-15C3-4F6A-8E21-7D4C09A5F3B8}]\r\n"
+                           "Type=PiShock\r\n"
+                           "Name=PiShock collar\r\n"
+                           "Username=example\r\n"
+                           "ApiKey=00000000-0000-0000-0000-000000000000\r\n"
+                           "UserId=1001\r\n"
+                           "ClientId=42\r\n"
+                           "ShockerId=7\r\n";
+
+void Settle(int Milliseconds = 400) {
+    QEventLoop Loop;
+    QTimer::singleShot(Milliseconds, &Loop, &QEventLoop::quit);
+    Loop.exec();
+}
+
+// The window with its frame, as the window manager drew it.
+void Save(QWidget* Widget, const QString& FilePath) {
+    Widget->raise();
+    Widget->activateWindow();
+    Settle();
+    const QRect Frame = Widget->frameGeometry();
+    QPixmap Picture = Widget->screen()->grabWindow(0, Frame.x(), Frame.y(), Frame.width(), Frame.height());
+    if (Picture.isNull() || !Picture.save(FilePath))
+        std::fprintf(stderr, "could not save %s\n", qPrintable(FilePath));
+    else
+        std::printf("%s\n", qPrintable(FilePath));
+}
+
+// Shows a modal box through Show and saves it as soon as it is on screen, then closes it.
+void SaveModal(const std::function<void()>& Show, const QString& FilePath) {
+    QTimer::singleShot(300, [FilePath] {
+        if (QWidget* Box = QApplication::activeModalWidget()) {
+            Save(Box, FilePath);
+            Box->close();
+        }
+    });
+    Show();
+}
+
+} // namespace
+
+int main(int Argc, char** Argv) {
+    if (Argc != 2) {
+        std::fprintf(stderr, "usage: nudgekit_screenshots <output folder>\n");
+        return 2;
+    }
+    QTemporaryDir DataRoot;
+    setenv("XDG_CONFIG_HOME", qPrintable(DataRoot.path()), 1);
+    QDir().mkpath(DataRoot.path() + "/Nudgekit");
+    std::ofstream(qPrintable(DataRoot.path() + "/Nudgekit/shockers.dat"), std::ios::binary) << ShockerList;
+    std::ofstream(qPrintable(DataRoot.path() + "/Nudgekit/settings.dat"), std::ios::binary)
+        << "[General]\r\nShowWelcomeMessage=0\r\n";
+
+    TNudgekitApplication Application(Argc, Argv);
+    const QString Folder = QString::fromLocal8Bit(Argv[1]);
+    QDir().mkpath(Folder);
+
+    TMainForm MainForm;
+    MainForm.show();
+    MainForm.Log("Triggered Vibrate at intensity 70");
+    Save(&MainForm, Folder + "/main-window.png");
+
+    TConfigureShockersForm Configure(&MainForm);
+    Configure.LoadShockers();
+    Configure.findChild<QListWidget*>("ShockerListBox")->setCurrentRow(1);
+    Configure.show();
+    Save(&Configure, Folder + "/configure-shockers.png");
+    Configure.hide();
+
+    TAddShockerForm Add(&MainForm);
+    Add.findChild<QLineEdit*>("NameEdit")->setText("Pavlok on my wrist");
+    SaveModal([&Add] { Add.exec(); }, Folder + "/add-shocker.png");
+
+    SaveModal([&MainForm] { ShowWelcomeMessage(&MainForm); }, Folder + "/welcome.png");
+    return 0;
+}
