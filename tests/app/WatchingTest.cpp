@@ -19,13 +19,15 @@
 
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using namespace std::chrono_literals;
 
 namespace {
 
-const std::string Text = "Blocked by Cold Turkey";
+// Other tests may change window titles on the same display at the same time: the text is this process's.
+const std::string Text = "Blocked by Cold Turkey " + std::to_string(getpid());
 const char* const ChoiceControls[] = {"ShockerComboBox",     "ConfigureShockersButton",
                                       "TitleSearchTextEdit", "StimulusTypeComboBox",
                                       "IntensitySpinEdit",   "SendButton"};
@@ -68,6 +70,10 @@ protected:
             GTEST_SKIP() << "No X display to test with.";
         DataFolder.WriteDataFile("settings.dat", "[General]\r\nShowWelcomeMessage=0\r\n");
         Endpoints.Pavlok = Pavlok.Endpoint();
+    }
+
+    static void WatchForText(TMainForm& Window) {
+        Find<QLineEdit>(&Window, "TitleSearchTextEdit")->setText(QString::fromStdString(Text));
     }
 
     void UsePavlokShocker() {
@@ -166,6 +172,7 @@ TEST_F(WatchingTest, AMatchSendsTheChosenStimulusOnceAndStoppingEndsIt) {
 TEST_F(WatchingTest, StartingAgainWatchesAfreshAndClosingWhileWatchingStopsTheWatcher) {
     UsePavlokShocker();
     auto Window = std::make_unique<TMainForm>(Endpoints);
+    WatchForText(*Window);
     ClickWatchButton(*Window);
     const xcb_window_t Browser = ShowTextUntilTriggered(*Window);
     ClickWatchButton(*Window);

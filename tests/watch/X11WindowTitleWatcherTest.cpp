@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -17,7 +18,14 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const std::string Text = "Blocked by Cold Turkey";
+// Other tests may change window titles on the same display at the same time: the text is this process's.
+const std::string Text = "Blocked by Cold Turkey " + std::to_string(getpid());
+
+std::string InCase(std::string Title, int (*Convert)(int)) {
+    for (char& Character : Title)
+        Character = static_cast<char>(Convert(static_cast<unsigned char>(Character)));
+    return Title;
+}
 
 std::string Repeat(std::string_view Part, int Count) {
     std::string Result;
@@ -35,7 +43,8 @@ protected:
 
     void StartWatching() {
         Watcher = std::make_unique<TWindowTitleWatcher>(
-            u"Blocked by Cold Turkey", [this](TWindowTitleWatcher&) { ++Matches; }, Queue.Poster(),
+            std::u16string(Text.begin(), Text.end()), [this](TWindowTitleWatcher&) { ++Matches; },
+            Queue.Poster(),
             [this](const std::string& Message) {
                 std::lock_guard Lock(ProblemsMutex);
                 Problems.push_back(Message);
@@ -115,15 +124,18 @@ struct TTitleCase {
 };
 
 TEST_F(X11TitleWatcherTest, ReportsEachTopLevelWindowWhoseTitleComesToContainTheText) {
+    const int Size = static_cast<int>(Text.size());
     const std::vector<TTitleCase> Cases = {
         {"a title that keeps the text", {{0, "a " + Text, true}, {0, "b " + Text, false}, {0, Text, false}}},
         {"re-armed by a title without the text", {{0, Text, true}, {0, "other", false}, {0, Text, true}}},
-        {"case matters", {{0, "blocked by cold turkey", false}, {0, "BLOCKED BY COLD TURKEY", false}}},
+        {"case matters", {{0, InCase(Text, tolower), false}, {0, InCase(Text, toupper), false}}},
         {"two windows", {{0, Text, true}, {1, "x " + Text, true}, {0, "y " + Text, false}}},
-        {"text ends at code unit 512", {{0, std::string(490, 'a') + Text, true}}},
-        {"text ends at code unit 513", {{0, std::string(491, 'a') + Text, false}}},
-        {"units, not bytes: 490 two-byte characters", {{0, Repeat("\xC3\xA9", 490) + Text, true}}},
-        {"units, not code points: 246 surrogate pairs", {{0, Repeat("\xF0\x9F\x98\x80", 246) + Text, false}}},
+        {"text ends at code unit 512", {{0, std::string(512 - Size, 'a') + Text, true}}},
+        {"text ends at code unit 513", {{0, std::string(513 - Size, 'a') + Text, false}}},
+        {"units, not bytes: two-byte characters", {{0, Repeat("\xC3\xA9", 512 - Size) + Text, true}}},
+        // Ends at unit 513 or 514, but well within 512 code points.
+        {"units, not code points: surrogate pairs",
+         {{0, Repeat("\xF0\x9F\x98\x80", (513 - Size + 1) / 2) + Text, false}}},
     };
     StartWatching();
     for (const TTitleCase& Case : Cases) {
