@@ -22,6 +22,7 @@
 #include <QSpinBox>
 #include <QSystemTrayIcon>
 #include <QTest>
+#include <QTimer>
 
 #include <gmock/gmock.h>
 
@@ -262,7 +263,18 @@ void EndToEndTest::ConfigureAddsBothShockers() {
             Dialog.done(QDialog::Rejected);
         }
     });
+    // Should filling in a dialog go wrong, the dialogs must not wait for a user until the test times out.
+    QTimer Watchdog;
+    Watchdog.setSingleShot(true);
+    QObject::connect(&Watchdog, &QTimer::timeout, [] {
+        ADD_FAILURE() << "a dialog was still open after 30 s";
+        for (int Open = 0; Open < 3; ++Open)
+            if (auto* Dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                Dialog->done(QDialog::Rejected);
+    });
+    Watchdog.start(30000);
     Click("ConfigureShockersButton");
+    Watchdog.stop();
 
     for (const TShownMessageBox& Box : Boxes.Shown)
         ADD_FAILURE() << "a message box showed while configuring: " << Box.Text.toStdString();
