@@ -76,6 +76,7 @@ asio::awaitable<void> Exchange(TTlsStream& Stream, const ServiceEndpoint& Endpoi
         co_await Resolver.async_resolve(Endpoint.Host, std::to_string(Endpoint.Port), asio::use_awaitable);
     Tcp.expires_after(Timings.ConnectTimeout);
     co_await Tcp.async_connect(Addresses, asio::use_awaitable);
+    KeepFromChildProcesses(Tcp.socket());
 
     Tcp.expires_after(Timings.IoTimeout);
     co_await Stream.async_handshake(asio::ssl::stream_base::client, asio::use_awaitable);

@@ -148,6 +148,7 @@ TPiShockBrokerConnection::TPiShockBrokerConnection(const std::string& Username, 
     T.ThrowIfAborted();
     if (Error)
         ThrowNetworkError(DescribeNetworkError(Error));
+    KeepFromChildProcesses(Tcp.socket());
 
     // One deadline for the TLS handshake and the WebSocket opening together.
     Tcp.expires_after(Timings.OpeningTimeout);
