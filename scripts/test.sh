@@ -41,7 +41,9 @@ start_display
 configure_and_build() { # dir, extra cmake arguments...
     local Dir=$1
     shift
-    cmake -S . -B "$Dir" -G Ninja -DNUDGEKIT_WARNINGS_AS_ERRORS=ON "$@" >/dev/null
+    # Every option is given, so a folder that scripts/run.sh configured without tests gets them back.
+    cmake -S . -B "$Dir" -G Ninja -DNUDGEKIT_WARNINGS_AS_ERRORS=ON -DNUDGEKIT_BUILD_TESTS=ON -DNUDGEKIT_SANITIZE= \
+        -DNUDGEKIT_BUILD_GUI=ON -DNUDGEKIT_BUILD_BENCH=ON "$@" >/dev/null
     cmake --build "$Dir" -j "$Jobs"
 }
 
