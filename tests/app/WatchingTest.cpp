@@ -1,5 +1,6 @@
 // Watch mode of the main window against a real X display: another X client (TX11TestClient) shows the text
 // in its window's title, and the selected Pavlok shocker's service is a local fake that records stimuli.
+#include "TrayIconClick.h"
 #include "X11TestClient.h"
 #include "app/MainForm.h"
 #include "app/MessageBoxes.h"
@@ -9,7 +10,6 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QSystemTrayIcon>
@@ -222,20 +222,8 @@ TEST_F(WatchingTest, MinimizingWhileWatchingHidesTheWindowInTheNotificationArea)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !Window.isVisible() && TrayIcon->isVisible(); }, 5000));
     EXPECT_EQ(TrayIcon->toolTip(), "Nudgekit is watching window titles");
 
-    // A real click on the icon, where the notification area put it. The icon is embedded a moment after it
-    // is shown, and may move then: click again where it is now until the window is back.
     const auto Restored = [&] { return Window.isVisible() && !TrayIcon->isVisible(); };
-    for (int Attempt = 0; Attempt < 10 && !Restored(); ++Attempt) {
-        QTest::qWait(200);
-        const QRect Icon = TrayIcon->geometry();
-        if (!Icon.isValid())
-            continue;
-        ASSERT_EQ(QProcess::execute("xdotool", {"mousemove", QString::number(Icon.center().x()),
-                                                QString::number(Icon.center().y()), "click", "1"}),
-                  0);
-        (void)QTest::qWaitFor(Restored, 1000);
-    }
-    ASSERT_TRUE(Restored());
+    ASSERT_TRUE(ClickTrayIconUntil(*TrayIcon, Restored));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !Window.isMinimized(); }, 5000));
     EXPECT_EQ(Find<QPushButton>(&Window, "WatchButton")->text(), "Stop watching");
 }

@@ -3,6 +3,7 @@
 // and a browser played by another process whose window title the watcher sees change.
 #include "ClosingChild.h"
 #include "DialogTestHelpers.h"
+#include "TrayIconClick.h"
 
 #include "app/MainForm.h"
 #include "app/MessageBoxes.h"
@@ -338,21 +339,9 @@ void EndToEndTest::MinimizingHidesToTheTrayUntilClicked() {
         << "minimizing while watching did not hide the window in the notification area (window visible: "
         << Window->isVisible() << ", icon visible: " << TrayIcon->isVisible() << ")";
 
-    // A real click where the notification area put the icon. It is embedded a moment after it is shown and
-    // may move then: click again where it is now until the window is back.
     const auto Restored = [&] { return Window->isVisible() && !TrayIcon->isVisible(); };
-    for (int Attempt = 0; Attempt < 10 && !Restored(); ++Attempt) {
-        QTest::qWait(200);
-        const QRect Icon = TrayIcon->geometry();
-        if (!Icon.isValid())
-            continue;
-        ASSERT_EQ(QProcess::execute("xdotool", {"mousemove", QString::number(Icon.center().x()),
-                                                QString::number(Icon.center().y()), "click", "1"}),
-                  0)
-            << "xdotool could not click";
-        (void)QTest::qWaitFor(Restored, 1000);
-    }
-    ASSERT_TRUE(Restored()) << "a click on the tray icon did not bring the window back";
+    ASSERT_TRUE(ClickTrayIconUntil(*TrayIcon, Restored))
+        << "a click on the tray icon did not bring the window back";
     EXPECT_TRUE(QTest::qWaitFor([&] { return !Window->isMinimized(); }, 5000))
         << "the window came back minimized";
     EXPECT_EQ(Control<QPushButton>("WatchButton")->text(), "Stop watching");
