@@ -1,6 +1,7 @@
 #include "common/WholeFile.h"
 
-#include "FileSizeLimit.h"
+#include "support/ErrorOf.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempDataFolder.h"
 
 #include <gtest/gtest.h>
@@ -16,15 +17,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ErrorOf(const std::function<void()>& Action) {
-    try {
-        Action();
-    } catch (const std::runtime_error& Error) {
-        return Error.what();
-    }
-    return "(no error)";
-}
 
 std::vector<std::string> FolderEntries(const fs::path& Folder) {
     std::vector<std::string> Names;

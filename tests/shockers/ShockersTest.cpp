@@ -1,8 +1,9 @@
 #include "shockers/Shockers.h"
 
-#include "../common/FileSizeLimit.h"
 #include "devices/PavlokDevice.h"
 #include "devices/PiShockDevice.h"
+#include "support/ErrorOf.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempDataFolder.h"
 
 #include <gtest/gtest.h>
@@ -17,15 +18,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ErrorOf(const std::function<void()>& Action) {
-    try {
-        Action();
-    } catch (const std::exception& Error) {
-        return Error.what();
-    }
-    return "(no error)";
-}
 
 TPiShockShocker& AsPiShock(TShocker& Shocker) {
     return dynamic_cast<TPiShockShocker&>(Shocker);
