@@ -7,6 +7,11 @@ target_compile_options(nudgekit_options INTERFACE -Wall -Wextra -Wpedantic)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(nudgekit_options INTERFACE -Wno-mismatched-new-delete)
 endif()
+# g++ 12 at -O3 (a Release build) sees an overlapping copy in "c" + std::to_string(...) that cannot happen
+# (a known false positive of its -Wrestrict in std::string's insert).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(nudgekit_options INTERFACE -Wno-restrict)
+endif()
 if(NUDGEKIT_WARNINGS_AS_ERRORS)
     target_compile_options(nudgekit_options INTERFACE -Werror)
 endif()

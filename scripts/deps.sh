@@ -12,8 +12,12 @@ NUDGEKIT_BUILD_PACKAGES=(
 NUDGEKIT_TEST_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth openbox trayer x11-utils xdotool
-    g++-mingw-w64-x86-64 wine wine64
     desktop-file-utils dpkg-dev file bsdextrautils
+)
+# The Windows cross build and its tests under Wine (scripts/build-windows.sh).
+NUDGEKIT_WINDOWS_PACKAGES=(
+    g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 qt6-base-dev-tools googletest xz-utils
+    wine wine64
 )
 
 nudgekit_missing_packages() {

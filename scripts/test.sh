@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Sets up a Debian 12 machine for Nudgekit, builds it and runs every test: a normal build with warnings as
-# errors, an AddressSanitizer + UndefinedBehaviorSanitizer build, a ThreadSanitizer build of the threaded
-# core, and the Windows watcher under Wine. Tests that need X run on an Xvfb display started here, with a
-# window manager and a notification area. Ends with CTest's summary of the normal build.
+# Sets up a Debian 12 machine for Nudgekit, builds it and runs every test: the Windows build with its tests
+# under Wine, a ThreadSanitizer build of the threaded core, an AddressSanitizer + UndefinedBehaviorSanitizer
+# build and a normal build, all with warnings as errors. Tests that need X (and the Windows ones) run on an
+# Xvfb display started here, with a window manager and a notification area. Ends with CTest's summary of the
+# normal build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh
 
-nudgekit_install_packages "${NUDGEKIT_BUILD_PACKAGES[@]}" "${NUDGEKIT_TEST_PACKAGES[@]}"
+nudgekit_install_packages "${NUDGEKIT_BUILD_PACKAGES[@]}" "${NUDGEKIT_TEST_PACKAGES[@]}" \
+    "${NUDGEKIT_WINDOWS_PACKAGES[@]}"
 
 Jobs=$(nproc)
 Failed=0
@@ -53,10 +55,8 @@ run_ctest() { # dir, extra ctest arguments...
     (cd "$Dir" && ctest --output-on-failure -j "$Jobs" "$@") || Failed=1
 }
 
-if [ -x scripts/wine-test.sh ]; then
-    echo "=== Windows watcher, cross-built and run under Wine"
-    bash scripts/wine-test.sh || Failed=1
-fi
+echo "=== Windows build, tests under Wine"
+bash scripts/wine-test.sh || Failed=1
 
 echo "=== ThreadSanitizer build (threaded core)"
 configure_and_build build-tsan -DCMAKE_BUILD_TYPE=Debug -DNUDGEKIT_SANITIZE=thread \

@@ -53,5 +53,7 @@ void TNudgekitApplication::ShowException(std::string_view Message) {
 
 void TNudgekitApplication::EndProcess(int ExitCode) {
     std::fflush(nullptr);
-    std::quick_exit(ExitCode);
+    // No static destructor may run under a late worker. std::_Exit rather than std::quick_exit: nothing is
+    // registered with at_quick_exit, and mingw's C runtime has no quick_exit.
+    std::_Exit(ExitCode);
 }

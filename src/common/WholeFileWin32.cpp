@@ -1,22 +1,55 @@
 #include "common/TextEncoding.h"
 #include "common/WholeFile.h"
+#include "common/WindowsPath.h"
 
 #include <algorithm>
 #include <random>
 #include <stdexcept>
-#include <system_error>
+#include <string>
 #include <windows.h>
 
 namespace {
 
-std::wstring WidePath(const std::string& Path) {
-    const std::u16string Units = Utf8ToUtf16(Path);
+std::wstring Widened(const std::string& Text) {
+    const std::u16string Units = Utf8ToUtf16(Text);
     return std::wstring(Units.begin(), Units.end());
 }
 
-std::string Reason(DWORD Error) {
-    return std::system_category().message(static_cast<int>(Error));
+// Path as the file functions take it: made full (relative to the current folder, "." and ".." resolved)
+// and in the extended-length form, so that a data folder deep in a long profile path still works.
+std::wstring WidePath(const std::string& Path) {
+    const std::wstring Wide = Widened(Path);
+    const DWORD Needed = GetFullPathNameW(Wide.c_str(), 0, nullptr, nullptr);
+    if (Needed == 0)
+        return Wide;
+    std::wstring Full(Needed, L'\0');
+    const DWORD Length = GetFullPathNameW(Wide.c_str(), Needed, Full.data(), nullptr);
+    if (Length == 0 || Length >= Needed)
+        return Wide;
+    Full.resize(Length);
+    return Widened(ExtendedLengthPath(Utf16ToUtf8(std::u16string(Full.begin(), Full.end()))));
 }
+
+// The system's own sentence for Error, as the POSIX side gives strerror's: without the final period and
+// line break, so it reads well after "...": ".
+std::string Reason(DWORD Error) {
+    wchar_t* Buffer = nullptr;
+    const DWORD Length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                            FORMAT_MESSAGE_IGNORE_INSERTS,
+                                        nullptr, Error, 0, reinterpret_cast<wchar_t*>(&Buffer), 0, nullptr);
+    std::wstring Text(Buffer ? Buffer : L"", Length);
+    LocalFree(Buffer);
+    while (!Text.empty() &&
+           (Text.back() == L'\r' || Text.back() == L'\n' || Text.back() == L' ' || Text.back() == L'.'))
+        Text.pop_back();
+    if (Text.empty())
+        return "Error " + std::to_string(Error);
+    return Utf16ToUtf8(std::u16string(Text.begin(), Text.end()));
+}
+
+// What the POSIX side says in the same cases, where Windows has no words of its own that fit.
+const char FileTooLarge[] = "File too large";
+const char IsAFolder[] = "Is a directory";
 
 class THandle {
 public:
@@ -48,10 +81,11 @@ bool IsSeparator(char C) {
     return C == '\\' || C == '/';
 }
 
-// Makes Folder (which ends in a separator) and every missing parent.
+// Makes Folder (which ends in a separator) and every missing parent below its drive or network share, which
+// can neither be made nor, for a share's "\\server", even be tested.
 void CreateFolders(const std::string& Folder) {
-    for (std::size_t End = 1; End < Folder.size(); ++End) {
-        if (!IsSeparator(Folder[End]) || IsSeparator(Folder[End - 1]) || Folder[End - 1] == ':')
+    for (std::size_t End = WindowsPathRootLength(Folder) + 1; End < Folder.size(); ++End) {
+        if (!IsSeparator(Folder[End]) || IsSeparator(Folder[End - 1]))
             continue;
         const std::wstring Prefix = WidePath(Folder.substr(0, End));
         if (IsFolder(Prefix))
@@ -82,6 +116,8 @@ std::optional<std::string> ReadWholeFile(const std::string& Path, std::size_t Ma
         const DWORD Error = GetLastError();
         if (Error == ERROR_FILE_NOT_FOUND || Error == ERROR_PATH_NOT_FOUND)
             return std::nullopt;
+        if (Error == ERROR_ACCESS_DENIED && IsFolder(WidePath(Path)))
+            throw std::runtime_error(OpenFileErrorMessage(Path, IsAFolder));
         throw std::runtime_error(OpenFileErrorMessage(Path, Reason(Error)));
     }
     std::string Content;
@@ -93,7 +129,7 @@ std::optional<std::string> ReadWholeFile(const std::string& Path, std::size_t Ma
         if (Count == 0)
             break;
         if (Content.size() + Count > MaxBytes)
-            throw std::runtime_error(OpenFileErrorMessage(Path, Reason(ERROR_FILE_TOO_LARGE)));
+            throw std::runtime_error(OpenFileErrorMessage(Path, FileTooLarge));
         Content.append(Buffer, Count);
     }
     return Content;

@@ -55,7 +55,7 @@ ssl::context MakeTlsClientContext(const ServiceEndpoint& Endpoint) {
         ThrowLastOpenSslError();
     Context.set_verify_mode(ssl::verify_peer);
     if (Endpoint.CaFile.empty())
-        AddSystemTrustedRoots(Context.native_handle());
+        UseSystemTrust(Context.native_handle());
     else
         Context.load_verify_file(Endpoint.CaFile);
     return Context;

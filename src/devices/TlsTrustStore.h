@@ -2,7 +2,8 @@
 
 #include <openssl/types.h>
 
-// Makes Context trust the roots the operating system trusts. OpenSSL knows where they live on Linux; on
-// Windows they are in the system certificate store, which OpenSSL does not read by itself. Raises
-// boost::system::system_error when they cannot be loaded.
-void AddSystemTrustedRoots(SSL_CTX* Context);
+// Makes Context judge servers' certificates the way the operating system does. On Linux that is OpenSSL
+// with the system's trusted roots. On Windows it is the system's own chain engine, so the roots Windows
+// installs on demand and its list of distrusted certificates apply as they do for every other program.
+// Raises boost::system::system_error when this cannot be set up.
+void UseSystemTrust(SSL_CTX* Context);

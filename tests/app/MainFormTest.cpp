@@ -459,6 +459,9 @@ TEST_F(MainFormTest, MenuItemsOpenTheirWebPages) {
 }
 
 TEST_F(MainFormTest, AWebPageThatCannotBeOpenedEndsInTheErrorBox) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows hands every web address to the shell, which takes it even without a browser.";
+#endif
     // The offscreen platform has no browser to offer: opening fails.
     TMainForm Window;
     TMessageBoxScript Boxes;

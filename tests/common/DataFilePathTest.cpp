@@ -54,6 +54,15 @@ TEST(DataFilePathTest, FollowsTheEnvironmentOnEveryCall) {
     if (OldHome)
         setenv("HOME", SavedHome.c_str(), 1);
 }
+#else
+TEST(DataFilePathTest, LivesInTheRoamingApplicationData) {
+    TTempDataFolder Folder; // restores APPDATA
+    // The wide environment, so a profile name outside the ANSI code page comes through as UTF-8.
+    _wputenv_s(L"APPDATA", L"C:\\Users\\Zo\u00EB\\AppData\\Roaming");
+    EXPECT_EQ(GetDataFilePath("shockers.dat"),
+              "C:\\Users\\Zo\xC3\xAB\\AppData\\Roaming\\Nudgekit\\shockers.dat");
+    EXPECT_EQ(GetDataFolderPath(), "C:\\Users\\Zo\xC3\xAB\\AppData\\Roaming\\Nudgekit");
+}
 #endif
 
 } // namespace

@@ -1,7 +1,9 @@
 #include "common/WholeFile.h"
 
 #include "support/ErrorOf.h"
+#ifndef _WIN32
 #include "support/FileSizeLimit.h"
+#endif
 #include "support/TempDataFolder.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
+#ifndef _WIN32
 std::vector<std::string> FolderEntries(const fs::path& Folder) {
     std::vector<std::string> Names;
     for (const auto& Entry : fs::directory_iterator(Folder))
@@ -29,12 +32,14 @@ std::vector<std::string> FolderEntries(const fs::path& Folder) {
 fs::perms PermissionsOf(const fs::path& Path) {
     return fs::status(Path).permissions() & fs::perms::all;
 }
+#endif
 
 class WholeFileTest : public testing::Test {
 protected:
     TTempDataFolder Folder;
 };
 
+#ifndef _WIN32 // POSIX permissions and file-size limits; Windows has WholeFileWin32Test
 TEST_F(WholeFileTest, CreatesPrivateFoldersAndFile) {
     const fs::path Path = Folder.Root() / "a" / "b" / "file.dat";
     WriteWholeFileAtomically(Path.string(), "one");
@@ -72,12 +77,14 @@ TEST_F(WholeFileTest, FailedWriteKeepsTheOldFileAndLeavesNoTemporaryFile) {
               0u);
     EXPECT_EQ(FolderEntries(Folder.DataFolder()), (std::vector<std::string>{"blocked", "shockers.dat"}));
 }
+#endif
 
 TEST_F(WholeFileTest, FolderThatCannotBeCreatedIsNamedWithItsFinalSeparator) {
     std::ofstream(Folder.Root() / "plain") << "a file, not a folder";
     const std::string Path = (Folder.Root() / "plain" / "Nudgekit" / "shockers.dat").string();
     EXPECT_EQ(ErrorOf([&] { WriteWholeFileAtomically(Path, "x"); }),
-              "Could not create directory \"" + (Folder.Root() / "plain" / "Nudgekit").string() + "/\"");
+              "Could not create directory \"" + (Folder.Root() / "plain" / "Nudgekit").string() +
+                  static_cast<char>(fs::path::preferred_separator) + "\"");
 }
 
 TEST_F(WholeFileTest, ReadingTellsMissingFromUnreadable) {

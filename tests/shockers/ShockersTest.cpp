@@ -3,7 +3,9 @@
 #include "devices/PavlokDevice.h"
 #include "devices/PiShockDevice.h"
 #include "support/ErrorOf.h"
+#ifndef _WIN32
 #include "support/FileSizeLimit.h"
+#endif
 #include "support/TempDataFolder.h"
 
 #include <gtest/gtest.h>
@@ -42,9 +44,11 @@ TEST_F(ShockersTest, NoFileGivesAnEmptyListAndSavingItWritesAnEmptyPrivateFile) 
     List.SaveToFile();
     ASSERT_TRUE(fs::exists(Folder.DataFile("shockers.dat")));
     EXPECT_EQ(fs::file_size(Folder.DataFile("shockers.dat")), 0u);
+#ifndef _WIN32
     EXPECT_EQ(fs::status(Folder.DataFolder()).permissions() & fs::perms::all, fs::perms::owner_all);
     EXPECT_EQ(fs::status(Folder.DataFile("shockers.dat")).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
+#endif
 }
 
 TEST_F(ShockersTest, LoadsWhatItCanInFileOrderAndSavesItCanonically) {
@@ -157,6 +161,7 @@ TEST_F(ShockersTest, SavingKeepsTheOldFilesEncoding) {
     EXPECT_EQ(ListFile().substr(0, 6), std::string("\xFF\xFE[\0{\0", 6));
 }
 
+#ifndef _WIN32 // a file-size limit makes the save fail
 TEST_F(ShockersTest, FailedSavesLeaveFileAndListAlone) {
     Folder.WriteDataFile("shockers.dat", "[old]\r\nType=Pavlok\r\nName=Old\r\n");
     List.Add(CreateShocker(dmPavlok, "New"));
@@ -178,6 +183,7 @@ TEST_F(ShockersTest, FailedSavesLeaveFileAndListAlone) {
               "Could not create directory \"" + (Folder.Root() / "plain" / "Nudgekit").string() + "/\"");
     EXPECT_EQ(List.Count(), 1);
 }
+#endif
 
 TEST_F(ShockersTest, UnreadableFileRaisesAndLeavesTheListEmpty) {
     List.Add(CreateShocker(dmPavlok, "gone"));
