@@ -29,7 +29,7 @@ QT_QPA_PLATFORM=xcb QT_FONT_DPI=96 QT_SCALE_FACTOR=1 build/tools/nudgekit_screen
 if $Windows; then
     # A throw-away Wine prefix whose user has seen the welcome message already.
     Prefix=$(mktemp -d -t nudgekit-shot.XXXXXX)
-    trap 'WINEPREFIX=$Prefix wineserver -k 2>/dev/null; rm -rf "$Prefix"; kill $WmPid $XvfbPid 2>/dev/null; true' EXIT
+    trap 'WINEPREFIX=$Prefix/prefix wineserver -k 2>/dev/null; rm -rf "$Prefix"; kill $WmPid $XvfbPid 2>/dev/null; true' EXIT
     export WINEPREFIX=$Prefix/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
     wineboot --init >/dev/null 2>&1
     wineserver -w

@@ -1,0 +1,98 @@
+// The Windows program itself, nudgekit.exe beside this test: what it carries (icon, version information,
+// manifest) and that it starts to its main window and ends with status 0 when that window is closed.
+#include "support/TempDataFolder.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+std::wstring SiblingPath(const wchar_t* FileName) {
+    wchar_t Path[MAX_PATH];
+    const DWORD Length = GetModuleFileNameW(nullptr, Path, MAX_PATH);
+    const std::wstring Own(Path, Length);
+    return Own.substr(0, Own.find_last_of(L"\\/") + 1) + FileName;
+}
+
+std::string ResourceText(HMODULE Module, LPCWSTR Type, LPCWSTR Name) {
+    const HRSRC Found = FindResourceW(Module, Name, Type);
+    if (!Found)
+        return {};
+    const HGLOBAL Loaded = LoadResource(Module, Found);
+    return std::string(static_cast<const char*>(LockResource(Loaded)), SizeofResource(Module, Found));
+}
+
+std::wstring VersionString(const std::wstring& Program, const wchar_t* Name) {
+    const DWORD Size = GetFileVersionInfoSizeW(Program.c_str(), nullptr);
+    std::string Block(Size, '\0');
+    if (Size == 0 || !GetFileVersionInfoW(Program.c_str(), 0, Size, Block.data()))
+        return {};
+    wchar_t* Value = nullptr;
+    UINT Length = 0;
+    const std::wstring Key = std::wstring(L"\\StringFileInfo\\040904B0\\") + Name;
+    if (!VerQueryValueW(Block.data(), Key.c_str(), reinterpret_cast<void**>(&Value), &Length))
+        return {};
+    return std::wstring(Value, Length > 0 ? Length - 1 : 0);
+}
+
+BOOL CALLBACK FindMainWindow(HWND Window, LPARAM Found) {
+    wchar_t Title[64];
+    GetWindowTextW(Window, Title, 64);
+    if (IsWindowVisible(Window) && std::wstring(Title) == L"Nudgekit 0.0.1") {
+        *reinterpret_cast<HWND*>(Found) = Window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+TEST(ProgramTest, CarriesItsIconVersionAndManifest) {
+    const std::wstring Program = SiblingPath(L"nudgekit.exe");
+    const HMODULE Module = LoadLibraryExW(Program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(Module, nullptr);
+    EXPECT_NE(FindResourceW(Module, L"IDI_ICON1", MAKEINTRESOURCEW(14) /* RT_GROUP_ICON */), nullptr);
+    const std::string Manifest =
+        ResourceText(Module, MAKEINTRESOURCEW(24) /* RT_MANIFEST */, MAKEINTRESOURCEW(1));
+    EXPECT_NE(Manifest.find("PerMonitorV2"), std::string::npos) << Manifest;
+    EXPECT_NE(Manifest.find("asInvoker"), std::string::npos);
+    FreeLibrary(Module);
+
+    EXPECT_EQ(VersionString(Program, L"ProductName"), L"Nudgekit 0.0.1");
+    EXPECT_EQ(VersionString(Program, L"FileVersion"), L"0.0.1");
+}
+
+TEST(ProgramTest, StartsToItsMainWindowAndEndsWhenItIsClosed) {
+    TTempDataFolder DataFolder; // APPDATA, which the started program inherits
+    DataFolder.WriteDataFile("settings.dat", "[General]\r\nShowWelcomeMessage=0\r\n");
+    std::wstring CommandLine = L"\"" + SiblingPath(L"nudgekit.exe") + L"\"";
+    STARTUPINFOW Startup{};
+    Startup.cb = sizeof Startup;
+    PROCESS_INFORMATION Process{};
+    ASSERT_TRUE(CreateProcessW(nullptr, CommandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                               &Startup, &Process));
+
+    HWND Window = nullptr;
+    for (int Try = 0; Try < 300 && !Window; ++Try) {
+        EnumWindows(FindMainWindow, reinterpret_cast<LPARAM>(&Window));
+        if (!Window)
+            Sleep(100);
+    }
+    EXPECT_NE(Window, nullptr) << "no window \"Nudgekit 0.0.1\" within 30 s";
+    if (Window)
+        PostMessageW(Window, WM_CLOSE, 0, 0);
+    if (WaitForSingleObject(Process.hProcess, 30000) != WAIT_OBJECT_0) {
+        ADD_FAILURE() << "the program did not end after its window was closed";
+        TerminateProcess(Process.hProcess, 1);
+    }
+    DWORD ExitCode = 1;
+    GetExitCodeProcess(Process.hProcess, &ExitCode);
+    EXPECT_EQ(ExitCode, 0u);
+    CloseHandle(Process.hThread);
+    CloseHandle(Process.hProcess);
+    EXPECT_TRUE(std::filesystem::exists(DataFolder.DataFile("settings.dat")));
+}
+
+} // namespace
