@@ -16,6 +16,11 @@ NUDGEKIT_TEST_PACKAGES=(
     desktop-file-utils dpkg-dev file bsdextrautils
 )
 
+# The fuzz targets: libFuzzer and the sanitizers come with clang's runtime libraries.
+NUDGEKIT_FUZZ_PACKAGES=(
+    clang-14 libclang-rt-14-dev
+)
+
 nudgekit_missing_packages() {
     local Package
     for Package in "$@"; do
