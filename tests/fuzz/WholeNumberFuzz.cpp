@@ -7,9 +7,9 @@
 #include "common/WholeNumber.h"
 
 #include <charconv>
-#include <cstring>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <string_view>
