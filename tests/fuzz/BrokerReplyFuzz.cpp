@@ -1,4 +1,4 @@
-// Any text as a broker message: it is either refused with the JSON reader's parse error and nothing else, or
+// Any text as a broker message: it is either refused with the JSON reader's own error and nothing else, or
 // gives a reply whose message is the whole text or a string member of it, and which is a success only when
 // the text says so in a boolean "IsError".
 #include "FuzzCheck.h"
@@ -18,6 +18,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
         Reply = ReadBrokerReply(Text);
     } catch (const nlohmann::json::parse_error&) {
         FUZZ_CHECK(!nlohmann::json::accept(Text));
+        return 0;
+    } catch (const nlohmann::json::out_of_range& Error) {
+        // A number beyond the range of a double ("1E400") is refused as soon as it is read, with an error of
+        // its own, which reaches the client like a parse error.
+        FUZZ_CHECK(Error.id == 406);
         return 0;
     }
     FUZZ_CHECK(nlohmann::json::accept(Text));
