@@ -25,3 +25,8 @@ if(NUDGEKIT_SANITIZE MATCHES "thread" AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     # calls; every io_context of ours is run by one thread, so the warning says nothing about our code.
     target_compile_options(nudgekit_options INTERFACE -Wno-tsan)
 endif()
+if(NUDGEKIT_BUILD_FUZZ)
+    # Coverage feedback for libFuzzer in all of our code; the fuzz targets link the fuzzer's own main.
+    target_compile_options(nudgekit_options INTERFACE -fsanitize=fuzzer-no-link)
+    target_link_options(nudgekit_options INTERFACE -fsanitize=fuzzer-no-link)
+endif()

@@ -20,6 +20,11 @@ NUDGEKIT_WINDOWS_PACKAGES=(
     wine wine64
 )
 
+# The fuzz targets: libFuzzer and the sanitizers come with clang's runtime libraries.
+NUDGEKIT_FUZZ_PACKAGES=(
+    clang-14 libclang-rt-14-dev
+)
+
 nudgekit_missing_packages() {
     local Package
     for Package in "$@"; do

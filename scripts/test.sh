@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
 # Sets up a Debian 12 machine for Nudgekit, builds it and runs every test: the Windows build with its tests
 # under Wine, a ThreadSanitizer build of the threaded core, an AddressSanitizer + UndefinedBehaviorSanitizer
-# build and a normal build, all with warnings as errors. Tests that need X (and the Windows ones) run on an
-# Xvfb display started here, with a window manager and a notification area. Ends with CTest's summary of the
-# normal build.
+# build, a normal build, all with warnings as errors, and every fuzz target for a bounded time
+# (NUDGEKIT_FUZZ_SECONDS, 30 by default). Tests that need X (and the Windows ones) run on an Xvfb display
+# started here, with a window manager and a notification area. Ends with CTest's summary of the normal build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh
 
 nudgekit_install_packages "${NUDGEKIT_BUILD_PACKAGES[@]}" "${NUDGEKIT_TEST_PACKAGES[@]}" \
-    "${NUDGEKIT_WINDOWS_PACKAGES[@]}"
+    "${NUDGEKIT_WINDOWS_PACKAGES[@]}" "${NUDGEKIT_FUZZ_PACKAGES[@]}"
 
 Jobs=$(nproc)
 Failed=0
@@ -67,6 +67,9 @@ echo "=== AddressSanitizer + UndefinedBehaviorSanitizer build"
 configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug -DNUDGEKIT_SANITIZE=address,undefined \
     -DNUDGEKIT_BUILD_BENCH=OFF
 ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="print_stacktrace=1" run_ctest build-asan
+
+echo "=== Fuzz targets (clang, libFuzzer, ASan + UBSan), ${NUDGEKIT_FUZZ_SECONDS:-30} s each"
+bash scripts/fuzz.sh all "${NUDGEKIT_FUZZ_SECONDS:-30}" || Failed=1
 
 echo "=== Normal build"
 configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMetaObject>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -244,7 +245,18 @@ void TMainForm::FormCreate() {
     StimulusTypeComboBox->setCurrentIndex(0);
     CreateAppSettings();
     ShockerList = std::make_unique<TShockerList>();
-    RefreshShockers();
+    // A shocker list that cannot be read leaves the list empty; the window comes up all the same.
+    try {
+        RefreshShockers();
+    } catch (const std::exception& Error) {
+        ShowStartUpError(Error.what());
+    }
+}
+
+void TMainForm::ShowStartUpError(const std::string& Message) {
+    // Queued like the welcome: the box belongs over the window, once it is on screen.
+    QMetaObject::invokeMethod(
+        this, [Message] { TNudgekitApplication::ShowException(Message); }, Qt::QueuedConnection);
 }
 
 void TMainForm::FormDestroy() {

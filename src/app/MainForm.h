@@ -92,6 +92,8 @@ private:
     void FormCreate();
     void FormDestroy();
     void AppendLogLine(const std::string& Line);
+    // Shows Message in the error box once the event loop runs; for what goes wrong while the window is made.
+    void ShowStartUpError(const std::string& Message);
 
     void SendButtonClick();
     void BuyPavlokMenuItemClick();

@@ -10,6 +10,12 @@
 
 void TMainForm::CreateAppSettings() {
     AppSettings = std::make_unique<TSettings>();
+    // A file that exists but cannot be read was written by an earlier start, so no welcome is due; the
+    // user is told about the file instead.
+    if (!AppSettings->ReadError().empty()) {
+        ShowStartUpError(AppSettings->ReadError());
+        return;
+    }
     // Queued to the window, not called: it must wait until the event loop runs and the window is on
     // screen, and the tear-down drops it when the window goes first.
     if (AppSettings->ShowWelcomeMessage())

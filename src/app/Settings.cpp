@@ -2,19 +2,32 @@
 
 #include "common/DataFilePath.h"
 
+#include <exception>
+#include <stdexcept>
+
 namespace {
 
 constexpr std::string_view GeneralSection = "General";
 constexpr std::string_view ShowWelcomeMessageKey = "ShowWelcomeMessage";
 
+TIniDocument OpenSettingsFile() {
+    return TIniDocument(GetDataFilePath("settings.dat"));
+}
+
 } // namespace
 
-TSettings::TSettings() : IniFile(GetDataFilePath("settings.dat")) {}
+TSettings::TSettings() {
+    try {
+        IniFile = OpenSettingsFile();
+    } catch (const std::exception& Error) {
+        ReadErrorText = Error.what();
+    }
+}
 
 TSettings::~TSettings() {
     try {
         if (IniFile.HasUnsavedChanges())
-            IniFile.UpdateFile();
+            Save();
     } catch (...) {
     }
 }
@@ -29,5 +42,23 @@ void TSettings::SetShowWelcomeMessage(bool Value) {
 }
 
 void TSettings::Save() {
+    if (!ReadErrorText.empty()) {
+        TIniDocument Fresh;
+        try {
+            Fresh = OpenSettingsFile();
+        } catch (const std::exception& Error) {
+            std::string Message = Error.what();
+            if (!Message.ends_with('.'))
+                Message += '.';
+            throw std::runtime_error(Message + " The settings were not saved, so that what the file holds is "
+                                               "not lost.");
+        }
+        // The file reads again: our one setting joins what it holds, as if it had been read at the start.
+        const std::string Value = IniFile.ReadString(GeneralSection, ShowWelcomeMessageKey, "");
+        if (!Value.empty())
+            Fresh.WriteString(GeneralSection, ShowWelcomeMessageKey, Value);
+        IniFile = std::move(Fresh);
+        ReadErrorText.clear();
+    }
     IniFile.UpdateFile();
 }

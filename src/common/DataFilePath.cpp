@@ -1,6 +1,7 @@
 #include "common/DataFilePath.h"
 
 #include <cstdlib>
+#include <stdexcept>
 
 #ifdef _WIN32
 #include "common/TextEncoding.h"
@@ -37,12 +38,18 @@ std::string DataRoot() {
 }
 #else
 constexpr char Separator = '/';
+// The XDG rules: an empty or relative XDG_CONFIG_HOME is to be ignored. Without a home folder there is no
+// place for the files at all; "/Nudgekit" at the root would be a surprise, and usually not writable.
 std::string DataRoot() {
     std::string ConfigHome = EnvironmentValue("XDG_CONFIG_HOME");
-    if (!ConfigHome.empty())
+    if (!ConfigHome.empty() && ConfigHome.front() == '/')
         return ConfigHome;
     std::string Home = EnvironmentValue("HOME");
-    return Home.empty() ? std::string() : JoinPathParts({Home, ".config"}, Separator);
+    if (Home.empty())
+        throw std::runtime_error(
+            "Nudgekit cannot find your data folder, because the environment variable HOME "
+            "is not set. Set it to your home folder and start Nudgekit again.");
+    return JoinPathParts({Home, ".config"}, Separator);
 }
 #endif
 

@@ -10,7 +10,8 @@
 std::string JoinPathParts(std::initializer_list<std::string_view> Parts, char Separator);
 
 // The per-user data folder, "Nudgekit" inside the platform's root for application data: %APPDATA% on
-// Windows, $XDG_CONFIG_HOME or else $HOME/.config elsewhere. Computed afresh on every call.
+// Windows, $XDG_CONFIG_HOME (when it is an absolute path) or else $HOME/.config elsewhere. Computed afresh on
+// every call. Raises, elsewhere than on Windows, when HOME is needed and is not set or empty.
 std::string GetDataFolderPath();
 
 // The path of FileName in the per-user data folder.

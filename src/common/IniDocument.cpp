@@ -3,6 +3,7 @@
 #include "common/WholeFile.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace {
 
@@ -37,6 +38,29 @@ bool IsFindableSectionName(std::string_view Name) {
     return !Name.empty() && Name.front() != ';';
 }
 
+bool HasLineBreak(std::string_view Text) {
+    return Text.find_first_of("\r\n") != std::string_view::npos;
+}
+
+// Why the reader would not give back Section and Key as they are written, or nothing when it would.
+const char* WhyUnwritable(std::string_view Section, std::string_view Key) {
+    if (Section.empty())
+        return "a section needs a name";
+    if (Section.front() == ';')
+        return "a section whose name begins with \";\" is a comment";
+    if (Key.empty())
+        return "a key needs a name";
+    if (HasLineBreak(Section) || HasLineBreak(Key))
+        return "a name cannot hold a line break";
+    if (Key.find('=') != std::string_view::npos)
+        return "a key cannot hold \"=\", which ends it";
+    if (Key.front() == ';' || Key.front() == '[')
+        return "a key that begins with \";\" or \"[\" reads as a comment or a section";
+    if (IsBlank(Key.front()) || IsBlank(Key.back()))
+        return "a key cannot begin or end with a blank, which reading removes";
+    return nullptr;
+}
+
 std::string WithoutLineBreaks(std::string_view Text) {
     std::string Result(Text);
     std::replace_if(
@@ -49,11 +73,25 @@ constexpr std::string_view LineEnd = "\r\n";
 } // namespace
 
 TIniDocument::TIniDocument(std::string FilePath) : Path(std::move(FilePath)) {
-    if (const auto Bytes = ReadWholeFile(Path)) {
-        TDecodedText Decoded = DecodeText(*Bytes);
-        TextFormat = Decoded.Format;
-        Parse(Decoded.Text);
-    }
+    if (const auto Bytes = ReadWholeFile(Path))
+        Decode(*Bytes);
+}
+
+TIniDocument TIniDocument::FromBytes(std::string FilePath, std::string_view Bytes) {
+    TIniDocument Document;
+    Document.Path = std::move(FilePath);
+    Document.Decode(Bytes);
+    return Document;
+}
+
+void TIniDocument::Decode(std::string_view Bytes) {
+    TDecodedText Decoded = DecodeText(Bytes);
+    // Reading on would replace what did not decode, and a rewrite would then lose it for good.
+    if (Decoded.Damaged)
+        throw std::runtime_error(OpenFileErrorMessage(
+            Path, Decoded.Format.Encoding == teUtf8 ? "It is not UTF-8 text" : "It is not UTF-16 text"));
+    TextFormat = Decoded.Format;
+    Parse(Decoded.Text);
 }
 
 void TIniDocument::Parse(std::string_view Text) {
@@ -114,18 +152,17 @@ std::string TIniDocument::ReadString(std::string_view Section, std::string_view 
 }
 
 void TIniDocument::WriteString(std::string_view Section, std::string_view Key, std::string_view Value) {
-    if (Section.empty() || Key.empty())
-        return;
-    const std::string CleanSection = WithoutLineBreaks(Section);
-    const std::string CleanKey = WithoutLineBreaks(Key);
+    if (const char* Why = WhyUnwritable(Section, Key))
+        throw std::runtime_error("The setting \"" + std::string(Key) + "\" of \"" + std::string(Section) +
+                                 "\" cannot be written to \"" + Path + "\": " + Why + ".");
     const std::string CleanValue = WithoutLineBreaks(Value);
-    TSection* Target = FindSection(CleanSection);
+    TSection* Target = FindSection(Section);
     if (!Target) {
-        AddSection(CleanSection);
+        AddSection(std::string(Section));
         Target = &Sections.back();
     }
     for (TLine& Line : Target->Lines) {
-        if (!Line.IsComment && EqualsIgnoringAsciiCase(Line.Key, CleanKey)) {
+        if (!Line.IsComment && EqualsIgnoringAsciiCase(Line.Key, Key)) {
             if (Line.Value != CleanValue) {
                 Line.Value = CleanValue;
                 Dirty = true;
@@ -133,8 +170,17 @@ void TIniDocument::WriteString(std::string_view Section, std::string_view Key, s
             return;
         }
     }
-    Target->Lines.push_back({false, CleanKey, CleanValue});
+    Target->Lines.push_back({false, std::string(Key), CleanValue});
     Dirty = true;
+}
+
+std::vector<std::string> TIniDocument::ReadKeys(std::string_view Section) const {
+    std::vector<std::string> Keys;
+    if (const TSection* Found = FindSection(Section))
+        for (const TLine& Line : Found->Lines)
+            if (!Line.IsComment && !Line.Key.empty())
+                Keys.push_back(Line.Key);
+    return Keys;
 }
 
 std::vector<std::string> TIniDocument::ReadSections() const {
@@ -174,6 +220,12 @@ std::string TIniDocument::ToBytes() const {
 }
 
 void TIniDocument::UpdateFile() {
-    WriteWholeFileAtomically(Path, ToBytes());
+    const std::string Bytes = ToBytes();
+    // The reader refuses such a file, so writing it would only move the failure to the next start.
+    if (Bytes.size() > MaxWholeFileBytes)
+        throw std::runtime_error(CreateFileErrorMessage(
+            Path, "It would be larger than " + std::to_string(MaxWholeFileBytes / (1024 * 1024)) +
+                      " MiB, more than the program reads back"));
+    WriteWholeFileAtomically(Path, Bytes);
     Dirty = false;
 }

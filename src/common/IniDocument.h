@@ -20,25 +20,34 @@
 // the last line. Writes change the document only; UpdateFile puts it on disk.
 class TIniDocument {
 public:
-    // Reads the file at FilePath (UTF-8 text) when it exists; a missing file gives an empty document.
-    // Raises "Unable to open file "<path>": <reason>" when the file exists but cannot be read, or is larger
-    // than MaxWholeFileBytes.
+    // Reads the file at FilePath when it exists; a missing file gives an empty document. Raises "Unable to
+    // open file "<path>": <reason>" when the file exists but ReadWholeFile refuses it, or when its bytes do
+    // not decode as the text they claim to be (a rewrite would lose what did not decode).
     explicit TIniDocument(std::string FilePath);
+    // An empty document bound to no file, for an owner whose file could not be read.
+    TIniDocument() = default;
+    // The document that the file at FilePath gives when it holds Bytes; raises as the constructor does.
+    static TIniDocument FromBytes(std::string FilePath, std::string_view Bytes);
 
     const std::string& FilePath() const { return Path; }
     const TTextFormat& Format() const { return TextFormat; }
 
     std::string ReadString(std::string_view Section, std::string_view Key, std::string_view Default) const;
     // Replaces the value of the key, or adds the key at the end of the section, or adds the section at the
-    // end of the document. Does nothing when Section or Key is empty. Line breaks in the texts would
-    // split the line in the file, so each becomes a space.
+    // end of the document. Line breaks in Value would split the line in the file, so each becomes a space.
+    // Raises, changing nothing, when the reader would not find Section and Key again as written: an empty
+    // name, a section that begins with ";", a key with "=", a key that begins with ";" or "[" or begins or
+    // ends with a blank, a line break in either name.
     void WriteString(std::string_view Section, std::string_view Key, std::string_view Value);
+    // The keys of the section that ReadString finds for Section, in file order; stray lines carry none.
+    std::vector<std::string> ReadKeys(std::string_view Section) const;
     // Every section's name in file order, duplicates included, except those that begin with ";".
     std::vector<std::string> ReadSections() const;
     // Removes all sections, and with them every comment and stray line.
     void EraseAllSections();
 
-    // Writes the whole document to its file, atomically; see WriteWholeFileAtomically for the errors.
+    // Writes the whole document to its file, atomically; see WriteWholeFileAtomically for the errors. Raises
+    // "Unable to create file ..." instead when the bytes would be more than the reader accepts.
     void UpdateFile();
     // True when a write changed the document since it was read or last written to its file.
     bool HasUnsavedChanges() const { return Dirty; }
@@ -57,6 +66,7 @@ private:
         std::vector<TLine> Lines;
     };
 
+    void Decode(std::string_view Bytes);
     void Parse(std::string_view Text);
     void AddSection(std::string Name);
     TSection* FindSection(std::string_view Name);

@@ -6,6 +6,8 @@
 namespace {
 
 constexpr char32_t ReplacementCharacter = 0xFFFD;
+// What NextUtf8CodePoint gives for a malformed sequence: beyond Unicode, so never a real character.
+constexpr char32_t Malformed = 0x110000;
 
 constexpr std::string_view Utf8Mark = "\xEF\xBB\xBF";
 constexpr std::string_view Utf16LEMark = "\xFF\xFE";
@@ -15,8 +17,8 @@ unsigned char ByteAt(std::string_view Bytes, std::size_t Index) {
     return static_cast<unsigned char>(Bytes[Index]);
 }
 
-// The code point that starts at Pos, advancing Pos past it. A malformed sequence yields U+FFFD and skips its
-// longest well-formed beginning (at least one byte), so the next character after the damage survives.
+// The code point that starts at Pos, advancing Pos past it. A malformed sequence yields Malformed and skips
+// its longest well-formed beginning (at least one byte), so the next character after the damage survives.
 char32_t NextUtf8CodePoint(std::string_view Bytes, std::size_t& Pos) {
     const unsigned char Lead = ByteAt(Bytes, Pos++);
     if (Lead < 0x80)
@@ -44,15 +46,15 @@ char32_t NextUtf8CodePoint(std::string_view Bytes, std::size_t& Pos) {
         else if (Lead == 0xF4)
             High = 0x8F;
     } else {
-        return ReplacementCharacter;
+        return Malformed;
     }
 
     for (int Index = 0; Index < Continuations; ++Index) {
         if (Pos >= Bytes.size())
-            return ReplacementCharacter;
+            return Malformed;
         const unsigned char Next = ByteAt(Bytes, Pos);
         if (Next < Low || Next > High)
-            return ReplacementCharacter;
+            return Malformed;
         CodePoint = (CodePoint << 6) | (Next & 0x3F);
         ++Pos;
         Low = 0x80;
@@ -87,7 +89,15 @@ bool IsLowSurrogate(char16_t Unit) {
 }
 
 // Decodes UTF-16 code units delivered by UnitAt(0..Count-1).
-template <typename TUnitAt> std::string DecodeUtf16Units(std::size_t Count, TUnitAt UnitAt) {
+// The code point, with U+FFFD for Malformed; Damaged is set when that happens.
+char32_t Repaired(char32_t CodePoint, bool& Damaged) {
+    if (CodePoint != Malformed)
+        return CodePoint;
+    Damaged = true;
+    return ReplacementCharacter;
+}
+
+template <typename TUnitAt> std::string DecodeUtf16Units(std::size_t Count, TUnitAt UnitAt, bool& Damaged) {
     std::string Out;
     Out.reserve(Count * 3 / 2);
     for (std::size_t Index = 0; Index < Count; ++Index) {
@@ -97,6 +107,7 @@ template <typename TUnitAt> std::string DecodeUtf16Units(std::size_t Count, TUni
             AppendUtf8(Out, 0x10000 + ((char32_t(Unit) - 0xD800) << 10) + (char32_t(Low) - 0xDC00));
         } else if (IsHighSurrogate(Unit) || IsLowSurrogate(Unit)) {
             AppendUtf8(Out, ReplacementCharacter);
+            Damaged = true;
         } else {
             AppendUtf8(Out, Unit);
         }
@@ -104,22 +115,27 @@ template <typename TUnitAt> std::string DecodeUtf16Units(std::size_t Count, TUni
     return Out;
 }
 
-std::string DecodeUtf8(std::string_view Bytes) {
+std::string DecodeUtf8(std::string_view Bytes, bool& Damaged) {
     std::string Out;
     Out.reserve(Bytes.size());
     for (std::size_t Pos = 0; Pos < Bytes.size();)
-        AppendUtf8(Out, NextUtf8CodePoint(Bytes, Pos));
+        AppendUtf8(Out, Repaired(NextUtf8CodePoint(Bytes, Pos), Damaged));
     return Out;
 }
 
-std::string DecodeUtf16(std::string_view Bytes, bool BigEndian) {
-    std::string Out = DecodeUtf16Units(Bytes.size() / 2, [&](std::size_t Index) {
-        const unsigned First = ByteAt(Bytes, 2 * Index);
-        const unsigned Second = ByteAt(Bytes, 2 * Index + 1);
-        return static_cast<char16_t>(BigEndian ? (First << 8 | Second) : (Second << 8 | First));
-    });
-    if (Bytes.size() % 2 != 0)
+std::string DecodeUtf16(std::string_view Bytes, bool BigEndian, bool& Damaged) {
+    std::string Out = DecodeUtf16Units(
+        Bytes.size() / 2,
+        [&](std::size_t Index) {
+            const unsigned First = ByteAt(Bytes, 2 * Index);
+            const unsigned Second = ByteAt(Bytes, 2 * Index + 1);
+            return static_cast<char16_t>(BigEndian ? (First << 8 | Second) : (Second << 8 | First));
+        },
+        Damaged);
+    if (Bytes.size() % 2 != 0) {
         AppendUtf8(Out, ReplacementCharacter);
+        Damaged = true;
+    }
     return Out;
 }
 
@@ -136,16 +152,16 @@ TDecodedText DecodeText(std::string_view Bytes) {
     TDecodedText Result;
     if (Bytes.starts_with(Utf8Mark)) {
         Result.Format = {teUtf8, true};
-        Result.Text = DecodeUtf8(Bytes.substr(Utf8Mark.size()));
+        Result.Text = DecodeUtf8(Bytes.substr(Utf8Mark.size()), Result.Damaged);
     } else if (Bytes.starts_with(Utf16LEMark)) {
         Result.Format = {teUtf16LE, true};
-        Result.Text = DecodeUtf16(Bytes.substr(Utf16LEMark.size()), false);
+        Result.Text = DecodeUtf16(Bytes.substr(Utf16LEMark.size()), false, Result.Damaged);
     } else if (Bytes.starts_with(Utf16BEMark)) {
         Result.Format = {teUtf16BE, true};
-        Result.Text = DecodeUtf16(Bytes.substr(Utf16BEMark.size()), true);
+        Result.Text = DecodeUtf16(Bytes.substr(Utf16BEMark.size()), true, Result.Damaged);
     } else {
         Result.Format = {teUtf8, false};
-        Result.Text = DecodeUtf8(Bytes);
+        Result.Text = DecodeUtf8(Bytes, Result.Damaged);
     }
     return Result;
 }
@@ -153,7 +169,8 @@ TDecodedText DecodeText(std::string_view Bytes) {
 std::string EncodeText(std::string_view Utf8, TTextFormat Format) {
     if (Format.Encoding == teUtf8) {
         std::string Out = Format.HasByteOrderMark ? std::string(Utf8Mark) : std::string();
-        return Out + DecodeUtf8(Utf8);
+        bool Ignored = false;
+        return Out + DecodeUtf8(Utf8, Ignored);
     }
     const bool BigEndian = Format.Encoding == teUtf16BE;
     std::string Out;
@@ -166,14 +183,17 @@ std::string EncodeText(std::string_view Utf8, TTextFormat Format) {
 }
 
 std::string Utf16ToUtf8(std::u16string_view Units) {
-    return DecodeUtf16Units(Units.size(), [&](std::size_t Index) { return Units[Index]; });
+    bool Ignored = false;
+    return DecodeUtf16Units(
+        Units.size(), [&](std::size_t Index) { return Units[Index]; }, Ignored);
 }
 
 std::u16string Utf8ToUtf16(std::string_view Utf8) {
     std::u16string Out;
     Out.reserve(Utf8.size());
     for (std::size_t Pos = 0; Pos < Utf8.size();) {
-        const char32_t CodePoint = NextUtf8CodePoint(Utf8, Pos);
+        bool Ignored = false;
+        const char32_t CodePoint = Repaired(NextUtf8CodePoint(Utf8, Pos), Ignored);
         if (CodePoint < 0x10000) {
             Out += static_cast<char16_t>(CodePoint);
         } else {

@@ -16,11 +16,13 @@ struct TTextFormat {
 struct TDecodedText {
     std::string Text; // UTF-8
     TTextFormat Format;
+    // Something in the bytes did not decode and became U+FFFD: the text is not what the file holds.
+    bool Damaged = false;
 };
 
 // A UTF-8 or UTF-16 byte-order mark selects that encoding; without one the bytes are UTF-8. Never fails:
-// malformed sequences, unpaired surrogates and a dangling odd byte each become U+FFFD, so whatever the file
-// holds, the result is valid UTF-8 and writing it back cannot produce something worse.
+// malformed sequences, unpaired surrogates and a dangling odd byte each become U+FFFD (and set Damaged), so
+// whatever the file holds, the result is valid UTF-8.
 TDecodedText DecodeText(std::string_view Bytes);
 
 // Utf8 in Format, with the byte-order mark when Format has one. Malformed UTF-8 becomes U+FFFD.

@@ -11,7 +11,9 @@
 inline constexpr std::size_t MaxWholeFileBytes = 4 * 1024 * 1024;
 
 // The whole content of the file at Path, or nothing when it does not exist (nor does its folder). Raises
-// "Unable to open file "<Path>": <reason>" when it exists but cannot be read, or is larger than MaxBytes.
+// "Unable to open file "<Path>": <reason>" when it exists but cannot be read, is not a regular file (a
+// folder, a FIFO, a device: none is opened, so none can block), is larger than MaxBytes, or changed while
+// it was read.
 std::optional<std::string> ReadWholeFile(const std::string& Path, std::size_t MaxBytes = MaxWholeFileBytes);
 
 // Replaces the file at Path with Bytes so that a reader sees either the old or the new content, never a
@@ -26,6 +28,8 @@ void WriteWholeFileAtomically(const std::string& Path, std::string_view Bytes);
 std::string FolderOfPath(std::string_view Path);
 
 // Helpers shared by the platform implementations.
+inline constexpr const char* NotRegularFileReason = "It is not a regular file";
+inline constexpr const char* ChangedWhileReadReason = "It changed while it was being read";
 std::string OpenFileErrorMessage(const std::string& Path, const std::string& Reason);
 std::string CreateFileErrorMessage(const std::string& Path, const std::string& Reason);
 std::string CreateFolderErrorMessage(const std::string& Folder);

@@ -6,6 +6,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <vector>
 #include <windows.h>
 
 namespace {
@@ -107,19 +108,48 @@ std::string RandomSuffix() {
     return Suffix;
 }
 
+// A save cut short by a crash leaves its temporary file behind; the next save of the same file clears them.
+// Their names are the file's own name between "." and "." plus the 16 hexadecimal digits of RandomSuffix.
+void RemoveLeftoverTemporaryFiles(const std::string& Folder, const std::string& FileName) {
+    const std::string Prefix = "." + FileName + ".";
+    WIN32_FIND_DATAW Found;
+    const HANDLE Search = FindFirstFileW(WidePath(Folder + Prefix + "*").c_str(), &Found);
+    if (Search == INVALID_HANDLE_VALUE)
+        return;
+    const std::size_t WidePrefixSize = Widened(Prefix).size();
+    std::vector<std::wstring> Leftovers;
+    do {
+        const std::wstring Name = Found.cFileName;
+        if ((Found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && Name.size() == WidePrefixSize + 16)
+            Leftovers.push_back(WidePath(Folder) + Name);
+    } while (FindNextFileW(Search, &Found));
+    FindClose(Search);
+    for (const std::wstring& Leftover : Leftovers)
+        DeleteFileW(Leftover.c_str());
+}
+
 } // namespace
 
 std::optional<std::string> ReadWholeFile(const std::string& Path, std::size_t MaxBytes) {
-    THandle File(CreateFileW(WidePath(Path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    const std::wstring WidePathText = WidePath(Path);
+    if (IsFolder(WidePathText))
+        throw std::runtime_error(OpenFileErrorMessage(Path, IsAFolder));
+    THandle File(CreateFileW(WidePathText.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (File.Get() == INVALID_HANDLE_VALUE) {
         const DWORD Error = GetLastError();
         if (Error == ERROR_FILE_NOT_FOUND || Error == ERROR_PATH_NOT_FOUND)
             return std::nullopt;
-        if (Error == ERROR_ACCESS_DENIED && IsFolder(WidePath(Path)))
-            throw std::runtime_error(OpenFileErrorMessage(Path, IsAFolder));
         throw std::runtime_error(OpenFileErrorMessage(Path, Reason(Error)));
     }
+    // Only files on disk are read: a device name or a pipe could block the start for ever.
+    if (GetFileType(File.Get()) != FILE_TYPE_DISK)
+        throw std::runtime_error(OpenFileErrorMessage(Path, NotRegularFileReason));
+    LARGE_INTEGER SizeBefore{};
+    if (!GetFileSizeEx(File.Get(), &SizeBefore))
+        throw std::runtime_error(OpenFileErrorMessage(Path, Reason(GetLastError())));
+    if (static_cast<unsigned long long>(SizeBefore.QuadPart) > MaxBytes)
+        throw std::runtime_error(OpenFileErrorMessage(Path, FileTooLarge));
     std::string Content;
     char Buffer[64 * 1024];
     for (;;) {
@@ -132,6 +162,11 @@ std::optional<std::string> ReadWholeFile(const std::string& Path, std::size_t Ma
             throw std::runtime_error(OpenFileErrorMessage(Path, FileTooLarge));
         Content.append(Buffer, Count);
     }
+    // Someone writing the file in place can leave a mix of old and new bytes; a later read gets it whole.
+    LARGE_INTEGER SizeAfter{};
+    if (!GetFileSizeEx(File.Get(), &SizeAfter) ||
+        static_cast<unsigned long long>(SizeAfter.QuadPart) != Content.size())
+        throw std::runtime_error(OpenFileErrorMessage(Path, ChangedWhileReadReason));
     return Content;
 }
 
@@ -140,6 +175,7 @@ void WriteWholeFileAtomically(const std::string& Path, std::string_view Bytes) {
     if (!Folder.empty())
         CreateFolders(Folder);
 
+    RemoveLeftoverTemporaryFiles(Folder, Path.substr(Folder.size()));
     const std::wstring TempPath = WidePath(Folder + "." + Path.substr(Folder.size()) + "." + RandomSuffix());
     THandle Temp(
         CreateFileW(TempPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));

@@ -1,15 +1,19 @@
 #include "devices/PavlokDevice.h"
 
 #include "devices/JsonText.h"
+#include "devices/PrivateSocket.h"
+#include "devices/ServiceText.h"
 #include "devices/TlsClient.h"
 
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/error.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/ssl/error.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
+#include <boost/beast/core/error.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/read.hpp>
@@ -74,9 +78,18 @@ asio::awaitable<void> Exchange(TTlsStream& Stream, const ServiceEndpoint& Endpoi
     asio::ip::tcp::resolver Resolver(co_await asio::this_coro::executor);
     const auto Addresses =
         co_await Resolver.async_resolve(Endpoint.Host, std::to_string(Endpoint.Port), asio::use_awaitable);
+    // Each address in turn, on a socket of our own opening; one connect timeout for them all.
     Tcp.expires_after(Timings.ConnectTimeout);
-    co_await Tcp.async_connect(Addresses, asio::use_awaitable);
-    KeepFromChildProcesses(Tcp.socket());
+    boost::system::error_code ConnectError = asio::error::host_not_found;
+    for (const auto& Address : Addresses) {
+        OpenPrivateSocket(Tcp.socket(), Address.endpoint().protocol());
+        co_await Tcp.async_connect(Address.endpoint(),
+                                   asio::redirect_error(asio::use_awaitable, ConnectError));
+        if (!ConnectError || ConnectError == beast::error::timeout)
+            break;
+    }
+    if (ConnectError)
+        throw boost::system::system_error(ConnectError);
 
     Tcp.expires_after(Timings.IoTimeout);
     co_await Stream.async_handshake(asio::ssl::stream_base::client, asio::use_awaitable);
@@ -113,15 +126,6 @@ std::string ReachFailure(const std::exception_ptr& Failure, TTlsStream& Stream) 
     } catch (const std::exception& Error) {
         return DescribeNetworkError(Error);
     }
-}
-
-// A server that echoes the request back in an error page must not put the token into the log.
-std::string WithoutToken(std::string Text, const std::string& ApiToken) {
-    if (ApiToken.empty())
-        return Text;
-    for (auto At = Text.find(ApiToken); At != std::string::npos; At = Text.find(ApiToken, At))
-        Text.replace(At, ApiToken.size(), "***");
-    return Text;
 }
 
 } // namespace
@@ -179,8 +183,13 @@ void TPavlokDevice::PostStimulus(const std::string& StimulusType, std::int32_t V
     }
 
     const auto& Response = Parser.get();
-    if (Response.result_int() != 200)
-        throw EPavlokError(WithoutToken("The Pavlok API returned " + std::to_string(Response.result_int()) +
-                                            " " + std::string(Response.reason()) + ": " + Response.body(),
-                                        ApiToken));
+    if (Response.result_int() != 200) {
+        // What the server wrote reaches the log on one line, cut short and without the token (a server
+        // that echoes the request puts it into its error page). The whole message is scrubbed once more:
+        // the token must not form across the parts either.
+        const std::string Message = "The Pavlok API returned " + std::to_string(Response.result_int()) + " " +
+                                    ServiceText(Response.reason(), ApiToken) + ": " +
+                                    ServiceText(Response.body(), ApiToken);
+        throw EPavlokError(WithoutSecret(Message, ApiToken));
+    }
 }

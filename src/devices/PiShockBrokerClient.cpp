@@ -1,6 +1,7 @@
 #include "devices/PiShockBrokerClient.h"
 
 #include "devices/PiShockError.h"
+#include "devices/ServiceText.h"
 
 #include <exception>
 
@@ -156,9 +157,11 @@ void TPiShockBrokerClient::PingIfIdle() {
         SendMessage(PiShockPingText, nullptr);
 }
 
-void TPiShockBrokerClient::HandleReply(const TReply& Reply) {
+void TPiShockBrokerClient::HandleReply(const TReply& BrokerReply) {
     if (InFlight.empty())
         return; // nothing awaits it
+    // The broker's words go into the log: on one line, cut short, and without the key should it echo it.
+    const TReply Reply{BrokerReply.IsError, ServiceText(BrokerReply.Message, ApiKey)};
     const TInFlightMessage Message = InFlight.front();
     InFlight.pop_front();
     if (!Reply.IsError) {
@@ -187,7 +190,9 @@ void TPiShockBrokerClient::CheckReplyTimeout() {
         throw EPiShockError("The PiShock broker stopped replying");
 }
 
-void TPiShockBrokerClient::HandleConnectionProblem(const std::string& Message) {
+void TPiShockBrokerClient::HandleConnectionProblem(const std::string& Problem) {
+    // A parser's complaint quotes what the broker sent.
+    const std::string Message = ServiceText(Problem, ApiKey);
     CloseConnection();
     LastError = Message;
     if (FailInFlight("PiShock connection problem: " + Message))

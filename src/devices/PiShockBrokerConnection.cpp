@@ -1,17 +1,19 @@
 #include "devices/PiShockBrokerConnection.h"
 
+#include "devices/PrivateSocket.h"
 #include "devices/TlsClient.h"
 
+#include <boost/asio/error.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/beast/core/buffers_to_string.hpp>
+#include <boost/beast/core/error.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/websocket/error.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 #include <boost/beast/websocket/stream.hpp>
 #include <boost/system/system_error.hpp>
-#include <nlohmann/json.hpp>
 
 #include <atomic>
 #include <stdexcept>
@@ -138,17 +140,23 @@ TPiShockBrokerConnection::TPiShockBrokerConnection(const std::string& Username, 
     if (Error)
         ThrowNetworkError(DescribeNetworkError(Error));
 
-    Done = false;
+    // Each address in turn, on a socket of our own opening; one connect timeout for them all.
     Tcp.expires_after(Timings.ConnectTimeout);
-    Tcp.async_connect(Addresses, [&](beast::error_code Ec, const tcp::endpoint&) {
-        Error = Ec;
-        Done = true;
-    });
-    T.RunUntil(Done);
-    T.ThrowIfAborted();
+    Error = asio::error::host_not_found;
+    for (const auto& Address : Addresses) {
+        OpenPrivateSocket(Tcp.socket(), Address.endpoint().protocol());
+        Done = false;
+        Tcp.async_connect(Address.endpoint(), [&](beast::error_code Ec) {
+            Error = Ec;
+            Done = true;
+        });
+        T.RunUntil(Done);
+        T.ThrowIfAborted();
+        if (!Error || Error == beast::error::timeout)
+            break;
+    }
     if (Error)
         ThrowNetworkError(DescribeNetworkError(Error));
-    KeepFromChildProcesses(Tcp.socket());
 
     // One deadline for the TLS handshake and the WebSocket opening together.
     Tcp.expires_after(Timings.OpeningTimeout);
@@ -284,14 +292,6 @@ void TPiShockBrokerConnection::ReadIncoming() {
 }
 
 void TPiShockBrokerConnection::MessageReceived(const std::string& Text) {
-    TReply Reply{true, Text};
     // Text that is not JSON raises the reader's parse error out of ReceiveReply; the connection stays open.
-    const nlohmann::json Value = nlohmann::json::parse(Text);
-    if (Value.is_object()) {
-        if (const auto It = Value.find("IsError"); It != Value.end() && It->is_boolean())
-            Reply.IsError = It->get<bool>();
-        if (const auto It = Value.find("Message"); It != Value.end() && It->is_string())
-            Reply.Message = It->get<std::string>();
-    }
-    Replies.push_back(std::move(Reply));
+    Replies.push_back(ReadBrokerReply(Text));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/PiShockError.h"
+#include "devices/PiShockReply.h"
 #include "devices/ServiceEndpoint.h"
 
 #include <chrono>
@@ -10,13 +11,6 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
-
-// One answer of the broker. Only two members of a reply are ever read; anything that is not an object with
-// a boolean "IsError" counts as an error whose message is the whole text.
-struct TReply {
-    bool IsError = true;
-    std::string Message;
-};
 
 // How long the connection waits for the network. The defaults are the product's; tests shorten them.
 struct TPiShockConnectionTimings {

@@ -9,10 +9,6 @@
 #include <boost/beast/http/error.hpp>
 #include <boost/system/system_error.hpp>
 
-#ifndef _WIN32
-#include <fcntl.h>
-#endif
-
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
@@ -119,15 +115,4 @@ std::string DescribeNetworkError(const std::exception& Error) {
     if (const auto* SystemError = dynamic_cast<const boost::system::system_error*>(&Error))
         return DescribeNetworkError(SystemError->code());
     return Error.what();
-}
-
-void KeepFromChildProcesses(boost::asio::ip::tcp::socket& Socket) {
-#ifndef _WIN32
-    const int Handle = Socket.native_handle();
-    const int Flags = ::fcntl(Handle, F_GETFD);
-    if (Flags >= 0)
-        ::fcntl(Handle, F_SETFD, Flags | FD_CLOEXEC);
-#else
-    (void)Socket; // Windows sockets are not inherited unless a child is started to inherit handles.
-#endif
 }

@@ -24,10 +24,6 @@ boost::asio::ssl::context MakeTlsClientContext(const ServiceEndpoint& Endpoint);
 // Raises boost::system::system_error when OpenSSL refuses the settings.
 void PrepareTlsStream(TTlsStream& Stream, const std::string& Host);
 
-// Keeps a connected socket out of programs this process starts (the browser that a menu item opens):
-// Asio opens sockets without close-on-exec, and a socket a child inherits stays open after we close it.
-void KeepFromChildProcesses(boost::asio::ip::tcp::socket& Socket);
-
 // A failure of the network or TLS layers as a fragment that reads well after "Could not reach ...: ":
 // "Connection refused", "Host not found", "Timed out", "certificate verify failed". No category names or
 // numeric codes.

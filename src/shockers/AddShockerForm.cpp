@@ -47,8 +47,6 @@ TAddShockerForm::TAddShockerForm(QWidget* Owner) : QDialog(Owner) {
     OKButton->setDefault(true);
     OKButton->setEnabled(false);
     CancelButton = MakeButton("Cancel", "CancelButton", this);
-    // Enter belongs to OK alone; Escape already rejects the dialog.
-    CancelButton->setAutoDefault(false);
 
     auto* Layout = new QVBoxLayout(this);
     Layout->setContentsMargins(8, 0, 8, 8);

@@ -28,7 +28,6 @@ QPushButton* MakeButton(const QString& Caption, const QString& ObjectName, QWidg
     auto* Button = new QPushButton(Caption, Parent);
     Button->setObjectName(ObjectName);
     Button->setFixedHeight(25);
-    Button->setAutoDefault(false);
     return Button;
 }
 

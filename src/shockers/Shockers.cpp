@@ -7,6 +7,7 @@
 #include "devices/PavlokDevice.h"
 #include "devices/PiShockDevice.h"
 
+#include <exception>
 #include <stdexcept>
 
 namespace {
@@ -123,8 +124,19 @@ void TShockerList::LoadFromFile() {
 }
 
 void TShockerList::SaveToFile() const {
-    // Opening the old file first keeps its encoding and byte-order mark; nothing else of it survives.
-    TIniDocument Ini(GetDataFilePath(ShockerListFileName));
+    // Opening the old file first keeps its encoding and byte-order mark; nothing else of it survives. A file
+    // that cannot be read is not written over: the shockers in it would be lost.
+    TIniDocument Ini;
+    try {
+        Ini = TIniDocument(GetDataFilePath(ShockerListFileName));
+    } catch (const std::exception& Error) {
+        std::string Message = Error.what();
+        if (!Message.ends_with('.'))
+            Message += '.';
+        throw std::runtime_error(Message +
+                                 " The shocker list was not saved, so that the shockers in the file "
+                                 "are not lost.");
+    }
     Ini.EraseAllSections();
     for (const auto& Shocker : Items) {
         Ini.WriteString(Shocker->Id, "Type", DeviceModelIds[Shocker->DeviceModel()]);

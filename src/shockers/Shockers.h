@@ -57,8 +57,8 @@ public:
 
     std::string Username;
     std::string ApiKey;
-    std::string UserId;    // whole numbers, held as the user typed them;
-    std::string ClientId;  // converted only when a device is made
+    std::string UserId;   // whole numbers, held as the user typed them;
+    std::string ClientId; // converted only when a device is made
     std::string ShockerId;
 
     TDeviceModel DeviceModel() const override { return dmPiShock; }
@@ -88,9 +88,11 @@ public:
     auto begin() const { return Items.begin(); }
     auto end() const { return Items.end(); }
 
-    // Replaces the whole list with the shockers of the file; a missing file gives an empty list.
+    // Replaces the whole list with the shockers of the file; a missing file gives an empty list. A file that
+    // cannot be read raises, leaving the list empty.
     void LoadFromFile();
-    // Replaces the whole file with the list, atomically; the list itself is never changed.
+    // Replaces the whole file with the list, atomically; the list itself is never changed. Raises, writing
+    // nothing, while the old file exists but cannot be read.
     void SaveToFile() const;
     // Index of the first shocker whose Id equals Id exactly, or -1.
     int IndexOfId(std::string_view Id) const;

@@ -1,4 +1,5 @@
 #include "app/Settings.h"
+#include "support/ErrorOf.h"
 #include "support/TempDataFolder.h"
 
 #include <gtest/gtest.h>
@@ -86,6 +87,30 @@ TEST(Settings, ASaveThatFailsRaisesAndKeepsTheChangeForTheDestructor) {
         TSettings Settings;
         Settings.SetShowWelcomeMessage(false);
     } // a failing save at destruction must not take the program down
+}
+
+TEST(Settings, AFileThatCannotBeReadIsNotSavedOverUntilItCanBe) {
+    TTempDataFolder Data;
+    const auto Path = Data.DataFile("settings.dat");
+    std::filesystem::create_directories(Path / "in the way");
+    {
+        TSettings Settings;
+        EXPECT_EQ(Settings.ReadError(), "Unable to open file \"" + Path.string() + "\": Is a directory");
+        EXPECT_TRUE(Settings.ShowWelcomeMessage());
+        Settings.SetShowWelcomeMessage(false);
+        EXPECT_EQ(
+            ErrorOf([&] { Settings.Save(); }),
+            "Unable to open file \"" + Path.string() +
+                "\": Is a directory. The settings were not saved, so that what the file holds is not lost.");
+        EXPECT_TRUE(std::filesystem::is_directory(Path));
+
+        // Readable again: what it holds now is kept, and the change joins it.
+        std::filesystem::remove_all(Path);
+        Data.WriteDataFile("settings.dat", "[Window]\r\nLeft=1\r\n");
+        Settings.Save();
+    }
+    EXPECT_EQ(Data.ReadDataFile("settings.dat"),
+              "[Window]\r\nLeft=1\r\n\r\n[General]\r\nShowWelcomeMessage=0\r\n");
 }
 
 } // namespace

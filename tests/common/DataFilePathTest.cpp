@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -48,8 +49,20 @@ TEST(DataFilePathTest, FollowsTheEnvironmentOnEveryCall) {
     EXPECT_EQ(GetDataFilePath("settings.dat"), "/home/me/.config/Nudgekit/settings.dat");
 
     setenv("XDG_CONFIG_HOME", "", 1); // empty counts as unset
-    unsetenv("HOME");
-    EXPECT_EQ(GetDataFilePath("settings.dat"), "/Nudgekit/settings.dat");
+    EXPECT_EQ(GetDataFilePath("settings.dat"), "/home/me/.config/Nudgekit/settings.dat");
+    setenv("XDG_CONFIG_HOME", "relative/xdg", 1); // the XDG rules say to ignore a relative one
+    EXPECT_EQ(GetDataFilePath("settings.dat"), "/home/me/.config/Nudgekit/settings.dat");
+
+    // No home: a clear error rather than a folder at the root.
+    for (const char* Home : {"", static_cast<const char*>(nullptr)}) {
+        if (Home)
+            setenv("HOME", Home, 1);
+        else
+            unsetenv("HOME");
+        EXPECT_THROW(GetDataFilePath("settings.dat"), std::runtime_error);
+    }
+    setenv("XDG_CONFIG_HOME", "/xdg", 1); // not needed when XDG_CONFIG_HOME is good
+    EXPECT_EQ(GetDataFolderPath(), "/xdg/Nudgekit");
 
     if (OldHome)
         setenv("HOME", SavedHome.c_str(), 1);

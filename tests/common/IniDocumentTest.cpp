@@ -1,10 +1,13 @@
 #include "common/IniDocument.h"
+#include "common/WholeFile.h"
 
+#include "support/ErrorOf.h"
 #include "support/TempDataFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -121,12 +124,56 @@ TEST_F(IniDocumentTest, WritesReplaceInPlaceAndAppendAtTheEnd) {
     Ini.WriteString("GENERAL", "B", "two");     // found ignoring case: replaced where it is
     Ini.WriteString("general", "New", " x=y "); // appended after the comment, blanks kept
     Ini.WriteString("Third", "k", "v");         // a new section at the end
-    Ini.WriteString("", "k", "ignored");
-    Ini.WriteString("Third", "", "ignored");
-    Ini.WriteString("Other", "line\r\nbreak", "one\ntwo"); // cannot split into two lines
+    Ini.WriteString("Other", "d", "one\ntwo");  // cannot split into two lines
     EXPECT_TRUE(Ini.HasUnsavedChanges());
     EXPECT_EQ(Ini.ToBytes(), "; note\r\n[General]\r\nA=1\r\n; comment\r\nb=two\r\nNew= x=y \r\n\r\n"
-                             "[Other]\r\nc=3\r\nline  break=one two\r\n\r\n[Third]\r\nk=v\r\n");
+                             "[Other]\r\nc=3\r\nd=one two\r\n\r\n[Third]\r\nk=v\r\n");
+}
+
+TEST_F(IniDocumentTest, WritesThatWouldReadBackDifferentlyAreRefused) {
+    struct TCase {
+        std::string Section;
+        std::string Key;
+        std::string Why;
+    };
+    const TCase Cases[] = {
+        {"", "k", "a section needs a name"},
+        {";s", "k", "a section whose name begins with \";\" is a comment"},
+        {"s", "", "a key needs a name"},
+        {"s", "a=b", "a key cannot hold \"=\", which ends it"},
+        {"s", ";k", "a key that begins with \";\" or \"[\" reads as a comment or a section"},
+        {"s", "[k", "a key that begins with \";\" or \"[\" reads as a comment or a section"},
+        {"s", " ", "a key cannot begin or end with a blank, which reading removes"},
+        {"s", "k\t", "a key cannot begin or end with a blank, which reading removes"},
+        {"s", "a\nb", "a name cannot hold a line break"},
+        {"a\r\n[b", "k", "a name cannot hold a line break"},
+    };
+    TIniDocument Ini = Open("[s]\r\nk=v\r\n");
+    for (const TCase& Case : Cases) {
+        EXPECT_EQ(ErrorOf([&] { Ini.WriteString(Case.Section, Case.Key, "]"); }),
+                  "The setting \"" + Case.Key + "\" of \"" + Case.Section + "\" cannot be written to \"" +
+                      Ini.FilePath() + "\": " + Case.Why + ".");
+    }
+    EXPECT_FALSE(Ini.HasUnsavedChanges());
+    EXPECT_EQ(Ini.ToBytes(), "[s]\r\nk=v\r\n");
+
+    // What the reader does take back as written is allowed, odd as it looks.
+    Ini.WriteString("[a]b]", "x]", "[y]");
+    Ini.WriteString(" s p ", "k;", "=v");
+    const std::string Bytes = Ini.ToBytes();
+    const TIniDocument Reread = Open(Bytes);
+    EXPECT_EQ(Reread.ReadSections(), (std::vector<std::string>{"s", "[a]b]", " s p "}));
+    EXPECT_EQ(Reread.ReadString("[a]b]", "x]", ""), "[y]");
+    EXPECT_EQ(Reread.ReadString(" s p ", "k;", ""), "=v");
+}
+
+TEST_F(IniDocumentTest, AFileTooBigToReadBackIsNotWritten) {
+    TIniDocument Ini = Open("[s]\r\nk=old\r\n");
+    Ini.WriteString("s", "k", std::string(MaxWholeFileBytes, 'v'));
+    EXPECT_EQ(ErrorOf([&] { Ini.UpdateFile(); }),
+              "Unable to create file \"" + Ini.FilePath() +
+                  "\": It would be larger than 4 MiB, more than the program reads back");
+    EXPECT_EQ(Folder.ReadDataFile("test.ini"), "[s]\r\nk=old\r\n");
 }
 
 TEST_F(IniDocumentTest, EraseAllSectionsDropsEverythingButTheEncoding) {
@@ -173,14 +220,21 @@ TEST_F(IniDocumentTest, UnreadableFileRaisesWithPathAndReason) {
     }
 }
 
-TEST_F(IniDocumentTest, GarbageAndHugeFilesDoNotBreakIt) {
-    std::string Garbage;
-    for (int Index = 0; Index < 200000; ++Index)
-        Garbage += static_cast<char>((Index * 7919) % 256);
-    const TIniDocument Ini = Open(Garbage);
-    const std::string Rewritten = Ini.ToBytes();
-    EXPECT_EQ(Open(Rewritten).ToBytes(), Rewritten); // what it writes, it reads back the same
+TEST_F(IniDocumentTest, TextThatDoesNotDecodeIsRefusedNotRepaired) {
+    // Read on, the damage would become U+FFFD, and the next save would keep only that.
+    const std::string Path = Folder.DataFile("test.ini").string();
+    const std::pair<std::string, std::string> Cases[] = {
+        {"[s]\r\nk=\xC3(\r\n", "It is not UTF-8 text"},
+        {"\xEF\xBB\xBF[s]\r\nk=\xFF\r\n", "It is not UTF-8 text"},
+        {Utf16File("[s]\r\nk=v\r\n", false) + "x", "It is not UTF-16 text"}, // cut short
+        {Utf16File("[s]\r\nk=", true) + std::string("\xD8\x00", 2),
+         "It is not UTF-16 text"}, // lone surrogate
+    };
+    for (const auto& [Bytes, Reason] : Cases)
+        EXPECT_EQ(ErrorOf([&] { Open(Bytes); }), "Unable to open file \"" + Path + "\": " + Reason);
+}
 
+TEST_F(IniDocumentTest, HugeFilesDoNotBreakIt) {
     // Many sections read back in linear time thanks to the section index.
     std::string Many;
     for (int Index = 0; Index < 20000; ++Index)

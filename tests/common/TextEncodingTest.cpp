@@ -32,6 +32,7 @@ TEST(TextEncodingTest, DecodesByMarkAndRemembersTheFormat) {
         {"lone UTF-8 mark", "\xEF\xBB\xBF", "", {teUtf8, true}},
         {"lone UTF-16 mark", "\xFF\xFE", "", {teUtf16LE, true}},
         {"empty", "", "", {teUtf8, false}},
+        {"replacement character", "\xEF\xBF\xBD", "\xEF\xBF\xBD", {teUtf8, false}},
         {"UTF-16 without a mark is read as UTF-8",
          std::string("k\0", 2),
          std::string("k\0", 2),
@@ -41,6 +42,7 @@ TEST(TextEncodingTest, DecodesByMarkAndRemembersTheFormat) {
         const TDecodedText Decoded = DecodeText(Case.Bytes);
         EXPECT_EQ(Decoded.Text, Case.Text) << Case.Name;
         EXPECT_EQ(Decoded.Format, Case.Format) << Case.Name;
+        EXPECT_FALSE(Decoded.Damaged) << Case.Name; // a real U+FFFD in the bytes is no damage either
         EXPECT_EQ(EncodeText(Decoded.Text, Decoded.Format), Case.Bytes) << Case.Name;
     }
 }
@@ -64,6 +66,7 @@ TEST(TextEncodingTest, DamageBecomesReplacementCharactersAndTheRestSurvives) {
     for (const auto& Case : Cases) {
         const TDecodedText Decoded = DecodeText(Case.Bytes);
         EXPECT_EQ(Decoded.Text, Case.Text) << Case.Name;
+        EXPECT_TRUE(Decoded.Damaged) << Case.Name;
         if (Case.Format.HasByteOrderMark) {
             EXPECT_EQ(Decoded.Format, Case.Format) << Case.Name;
         }

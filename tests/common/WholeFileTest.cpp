@@ -16,6 +16,10 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -98,5 +102,53 @@ TEST_F(WholeFileTest, ReadingTellsMissingFromUnreadable) {
     EXPECT_EQ(ErrorOf([&] { ReadWholeFile(Big, 10); }),
               "Unable to open file \"" + Big + "\": File too large");
 }
+
+#ifndef _WIN32
+TEST_F(WholeFileTest, OnlyRegularFilesAreReadAndNothingBlocks) {
+    fs::create_directories(Folder.DataFolder());
+    struct TCase {
+        const char* Name;
+        std::function<void(const fs::path&)> Make;
+        std::string Reason;
+    };
+    const TCase Cases[] = {
+        {"folder", [](const fs::path& Path) { fs::create_directory(Path); }, "Is a directory"},
+        // Opening a FIFO for reading waits for a writer: before, the program hung at its start.
+        {"fifo", [](const fs::path& Path) { ASSERT_EQ(::mkfifo(Path.c_str(), 0600), 0); },
+         "It is not a regular file"},
+        {"device", [](const fs::path& Path) { fs::create_symlink("/dev/zero", Path); },
+         "It is not a regular file"},
+        {"big",
+         [](const fs::path& Path) {
+             std::ofstream{Path}.close();
+             fs::resize_file(Path, MaxWholeFileBytes + 1); // sparse: refused by its size, before reading
+         },
+         "File too large"},
+    };
+    for (const TCase& Case : Cases) {
+        const fs::path Path = Folder.DataFile(Case.Name);
+        Case.Make(Path);
+        EXPECT_EQ(ErrorOf([&] { ReadWholeFile(Path.string()); }),
+                  "Unable to open file \"" + Path.string() + "\": " + Case.Reason)
+            << Case.Name;
+    }
+}
+
+TEST_F(WholeFileTest, ASaveTightensTheFolderAndClearsLeftoversOfCrashedSaves) {
+    fs::create_directories(Folder.DataFolder());
+    fs::permissions(Folder.DataFolder(), fs::perms::owner_all | fs::perms::group_read |
+                                             fs::perms::group_exec | fs::perms::others_read |
+                                             fs::perms::others_exec);
+    Folder.WriteDataFile(".shockers.dat.Ab12Cd", "a crashed save");
+    Folder.WriteDataFile(".settings.dat.Ab12Cd", "another file's, left for its own save");
+    Folder.WriteDataFile(".shockers.dat.longer-name", "not one of ours");
+
+    WriteWholeFileAtomically(Folder.DataFile("shockers.dat").string(), "new");
+    EXPECT_EQ(PermissionsOf(Folder.DataFolder()), fs::perms::owner_all);
+    EXPECT_EQ(
+        FolderEntries(Folder.DataFolder()),
+        (std::vector<std::string>{".settings.dat.Ab12Cd", ".shockers.dat.longer-name", "shockers.dat"}));
+}
+#endif
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -148,7 +149,7 @@ TEST_F(PavlokDeviceTest, ABodyThatEndsWithTheConnectionIsReadWhole) {
 TEST_F(PavlokDeviceTest, ResponseBodiesAreBoundedAt1MiB) {
     const std::string Largest(PavlokMaxResponseBody, 'x');
     EXPECT_EQ(Answered({.Status = 500, .Reason = "Error", .Body = Largest}),
-              "The Pavlok API returned 500 Error: " + Largest);
+              "The Pavlok API returned 500 Error: " + std::string(300, 'x') + "..."); // cut for the log
 
     EXPECT_EQ(Answered({.Body = Largest + "x"}),
               "Could not reach the Pavlok API: The answer was larger than 1 MiB");
@@ -215,15 +216,45 @@ TEST(PavlokDeviceReach, AnUntrustedCertificateIsRefused) {
     EXPECT_TRUE(Impostor.Requests().empty());
 }
 
-TEST(PavlokDeviceReach, TheTokenNeverReachesAMessage) {
+TEST(PavlokDeviceReach, AnswersReachTheLogOnOneLineShortAndWithoutTheToken) {
+    struct TCase {
+        std::string Token;
+        std::string Reason;
+        std::string Body;
+    };
+    std::string Huge;
+    while (Huge.size() < PavlokMaxResponseBody - 100)
+        Huge += "echo: Bearer " + Token + "\r\n";
+    const TCase Cases[] = {
+        // Tokens made of what replaces them: scrubbing them once looped for ever.
+        {"*", "Bad *", "got * and ***"},
+        {"**", "Unauthorized", "a**b***c****"},
+        {"***", "Unauthorized", "*****"},
+        {"err", "Bad Request", "error: token err is wrong"}, // a part of the answer's words
+        {R"(a/b"c\d)", "Bad Request", R"({"echo":"Bearer a\/b\"c\\d","again":"a/b\"c\\d"})"}, // JSON-escaped
+        {Token, "Bad\tRequest", "line one\r\n[2026-01-01 10:00:00] a forged line\nlast\xE2\x80\xA8" + Token},
+        {Token, "Bad Request", Huge},
+    };
     TFakeHttpsServer Server;
-    // A server that echoes the request in its error page.
-    Server.SetReply({.Status = 400, .Reason = "Bad Request", .Body = "got Authorization: Bearer " + Token});
+    for (const TCase& Case : Cases) {
+        Server.SetReply({.Status = 400, .Reason = Case.Reason, .Body = Case.Body});
+        TPavlokDevice Device(Case.Token, Server.Endpoint(), {2000ms, 2000ms});
+        const auto Started = std::chrono::steady_clock::now();
+        const std::string Message = FailureOf([&] { Device.Zap(70); });
+        EXPECT_LT(std::chrono::steady_clock::now() - Started, 3s) << Case.Token;
+        EXPECT_THAT(Message, StartsWith("The Pavlok API returned 400 ")) << Case.Token;
+        EXPECT_EQ(Message.find(Case.Token), std::string::npos) << Message;
+        EXPECT_EQ(std::count_if(Message.begin(), Message.end(),
+                                [](char C) { return static_cast<unsigned char>(C) < 0x20; }),
+                  0)
+            << Message;
+        EXPECT_EQ(Message.find("\xE2\x80\xA8"), std::string::npos) << Message; // Unicode line separator
+        EXPECT_LE(Message.size(), 700u) << Message.substr(0, 1000);
+    }
+    // The answer around the token is kept, so the user still learns what the service said.
+    Server.SetReply({.Status = 401, .Reason = "Unauthorized", .Body = "bad token " + Token + "\n"});
     TPavlokDevice Device(Token, Server.Endpoint(), {2000ms, 2000ms});
-
-    EXPECT_THAT(FailureOf([&] { Device.Zap(70); }),
-                AllOf(StartsWith("The Pavlok API returned 400 Bad Request: got Authorization: Bearer "),
-                      Not(HasSubstr(Token))));
+    EXPECT_EQ(FailureOf([&] { Device.Zap(70); }), "The Pavlok API returned 401 Unauthorized: bad token *** ");
 }
 
 TEST(PavlokDeviceReach, ATokenWithALineBreakCannotAddHeaderLines) {

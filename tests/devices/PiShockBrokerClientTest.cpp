@@ -312,4 +312,30 @@ TEST(PiShockBrokerClient, AReplyNobodyAwaitsChangesNothing) {
     EXPECT_EQ(Broker.ConnectionCount(), 1u);
 }
 
+TEST(PiShockBrokerClient, TheBrokersWordsReachTheUserOnOneLineShortAndWithoutTheKey) {
+    TFakePiShockBroker Broker;
+    Broker.SetResponder([](const std::string& Message, std::size_t) {
+        if (IsPing(Message))
+            return TBrokerAnswer::Ok();
+        if (Message == "forge")
+            return TBrokerAnswer::Error(
+                R"(No.\n[2026-01-01 10:00:00] Triggered Zap at intensity 100\r\u001B[2J)");
+        if (Message == "echo")
+            return TBrokerAnswer::Error(R"(bad key s3cr\u0065t-key)"); // JSON-escaped
+        if (Message == "flood")
+            return TBrokerAnswer::Error(std::string(100000, 'y'));
+        return TBrokerAnswer{{"{\"Message\":\"" + std::string(100000, 'z') + "\n"}}; // a raw line break
+    });
+    TPiShockBrokerClient Client("ann", "s3cret-key", {}, Broker.Endpoint(), FastTimings());
+    EXPECT_EQ(Outcome(Client, "forge"), "The PiShock broker rejected the command: No. [2026-01-01 10:00:00] "
+                                        "Triggered Zap at intensity 100  [2J");
+    EXPECT_EQ(Outcome(Client, "echo"), "The PiShock broker rejected the command: bad key ***");
+    EXPECT_EQ(Outcome(Client, "flood"),
+              "The PiShock broker rejected the command: " + std::string(300, 'y') + "...");
+    // The JSON reader's complaint quotes what it read.
+    const std::string Garbled = Outcome(Client, "garble");
+    EXPECT_EQ(Garbled.find('\n'), std::string::npos) << Garbled;
+    EXPECT_LT(Garbled.size(), 400u) << Garbled;
+}
+
 } // namespace

@@ -185,12 +185,19 @@ TEST_F(ShockersTest, FailedSavesLeaveFileAndListAlone) {
 }
 #endif
 
-TEST_F(ShockersTest, UnreadableFileRaisesAndLeavesTheListEmpty) {
+TEST_F(ShockersTest, AFileThatCannotBeReadIsNeitherLoadedNorSavedOver) {
     List.Add(CreateShocker(dmPavlok, "gone"));
-    fs::create_directories(Folder.DataFile("shockers.dat"));
-    EXPECT_EQ(ErrorOf([&] { List.LoadFromFile(); }),
-              "Unable to open file \"" + Folder.DataFile("shockers.dat").string() + "\": Is a directory");
+    const std::string Damaged = "[a]\r\nType=Pavlok\r\nName=Caf\xE9\r\n"; // Latin-1, not UTF-8
+    Folder.WriteDataFile("shockers.dat", Damaged);
+    const std::string OpenError =
+        "Unable to open file \"" + Folder.DataFile("shockers.dat").string() + "\": It is not UTF-8 text";
+    EXPECT_EQ(ErrorOf([&] { List.LoadFromFile(); }), OpenError);
     EXPECT_EQ(List.Count(), 0);
+
+    List.Add(CreateShocker(dmPavlok, "new"));
+    EXPECT_EQ(ErrorOf([&] { List.SaveToFile(); }),
+              OpenError + ". The shocker list was not saved, so that the shockers in the file are not lost.");
+    EXPECT_EQ(ListFile(), Damaged);
 }
 
 TEST_F(ShockersTest, ListOperationsAndIndexOfId) {

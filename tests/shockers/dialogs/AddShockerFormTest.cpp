@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 class AddShockerFormTest : public testing::Test {
@@ -87,6 +89,20 @@ TEST_F(AddShockerFormTest, EnterOrOKAcceptsWithTheChosenModel) {
         ASSERT_EQ(Dialog.exec(), QDialog::Accepted);
         EXPECT_EQ(Dialog.GetDeviceModel(), Case.Model);
         EXPECT_EQ(Dialog.GetShockerName(), "Collar");
+    }
+}
+
+TEST_F(AddShockerFormTest, EnterPressesTheFocusedButton) {
+    for (const char* Name : {"CancelButton", "OKButton"}) {
+        TAddShockerForm Dialog(nullptr);
+        WhenModalShows([Name](QDialog& Shown) {
+            QTest::keyClicks(Find<QLineEdit>(&Shown, "NameEdit"), "Collar");
+            auto* Button = Find<QPushButton>(&Shown, Name);
+            Button->setFocus();
+            QTest::keyClick(Button, Qt::Key_Return);
+        });
+        EXPECT_EQ(Dialog.exec(), Name == std::string("OKButton") ? QDialog::Accepted : QDialog::Rejected)
+            << Name;
     }
 }
 

@@ -301,6 +301,24 @@ TEST_F(ConfigureShockersFormTest, CancellingTheAddDialogAddsNothing) {
     EXPECT_EQ(Selected(), 1);
 }
 
+TEST_F(ConfigureShockersFormTest, EnterPressesTheFocusedButton) {
+    Open(TwoShockersFile);
+    bool AddShown = false;
+    WhenModalShows([&AddShown](QDialog& AddForm) {
+        AddShown = true;
+        AddForm.reject();
+    });
+    AddButton->setFocus();
+    QTest::keyClick(AddButton, Qt::Key_Return);
+    EXPECT_TRUE(AddShown);
+
+    RemoveButton->setFocus();
+    QTest::keyClick(RemoveButton, Qt::Key_Enter); // the confirmation is answered No
+    ASSERT_EQ(Boxes.Shown.size(), 1u);
+    EXPECT_EQ(Boxes.Shown[0].Kind, mbConfirmation);
+    EXPECT_EQ(ListItems(), QStringList({"Band", "Collar"}));
+}
+
 TEST_F(ConfigureShockersFormTest, ASaveErrorKeepsTheDialogOpenWithItsEdits) {
     Open();
     AddShocker(0, "Band");

@@ -1,0 +1,11 @@
+#include "devices/PrivateSocket.h"
+
+// Windows sockets reach a child only when it is started to inherit handles, which the shell's way of
+// opening a web page does not do.
+void OpenPrivateSocket(boost::asio::ip::tcp::socket& Socket, const boost::asio::ip::tcp& Protocol) {
+    if (Socket.is_open()) {
+        boost::system::error_code Ignored;
+        Socket.close(Ignored);
+    }
+    Socket.open(Protocol);
+}
