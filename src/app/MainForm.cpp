@@ -4,6 +4,7 @@
 #include "app/GuiHandOver.h"
 #include "app/LogLine.h"
 #include "app/WebAddresses.h"
+#include "common/ThreadName.h"
 #include "devices/StimulusType.h"
 
 #include <QComboBox>
@@ -293,6 +294,7 @@ void TMainForm::Trigger(std::shared_ptr<IStimulusDevice> Device) {
     // The worker holds its own reference to the device, and a logger that survives the window: the program
     // does not wait for workers when it ends.
     std::thread([Device = std::move(Device), StimulusType, Intensity, Log = Logger()] {
+        SetCurrentThreadName("nk-stimulus");
         try {
             try {
                 SendStimulus(*Device, StimulusType, Intensity);
