@@ -1,5 +1,6 @@
 #include "devices/PiShockBrokerClient.h"
 
+#include "common/ThreadName.h"
 #include "devices/PiShockError.h"
 
 #include <exception>
@@ -7,6 +8,9 @@
 namespace {
 
 const std::string ClosedText = "The PiShock connection was closed";
+
+// Expiry and the reply timeout count from "more than" their limit, so the thread wakes just after it.
+constexpr std::chrono::milliseconds JustAfter{1};
 
 } // namespace
 
@@ -48,7 +52,7 @@ TPiShockBrokerClient::TPiShockBrokerClient(std::string Username, std::string Api
       Thread([this](std::stop_token Stop) { Execute(std::move(Stop)); }) {}
 
 TPiShockBrokerClient::~TPiShockBrokerClient() {
-    // The stop request also wakes a reconnect pause and cuts a connection attempt short; the wake ends a
+    // The stop request also ends a reconnect pause and cuts a connection attempt short; the wake ends a
     // receive wait, so the thread sees the request at once.
     Thread.request_stop();
     {
@@ -64,6 +68,8 @@ void TPiShockBrokerClient::Send(const std::string& Text) {
     {
         std::lock_guard Guard(Lock);
         Commands.push_back(&Command);
+        CommandQueued = true;
+        Wakeup.notify_all();
         if (CurrentConnection)
             CurrentConnection->Wake();
     }
@@ -71,6 +77,7 @@ void TPiShockBrokerClient::Send(const std::string& Text) {
 }
 
 void TPiShockBrokerClient::Execute(std::stop_token Stop) {
+    SetCurrentThreadName("nk-pishock");
     ThreadStop = Stop;
     while (!Stop.stop_requested()) {
         try {
@@ -104,15 +111,29 @@ void TPiShockBrokerClient::RunPass(std::stop_token Stop) {
     SendQueuedCommands();
     PingIfIdle();
     TReply Reply;
-    if (Connection->ReceiveReply(Reply))
+    if (Connection->ReceiveReply(Reply, NextDeadlineWhileConnected()))
         HandleReply(Reply);
     CheckReplyTimeout();
 }
 
+// Sleeps until the next connection attempt is due or the oldest queued command expires, whichever comes
+// first; a newly queued command (whose expiry may come earlier) and the stop request end it early.
 void TPiShockBrokerClient::Pause(std::stop_token Stop) {
-    const auto Until = std::min(TClock::now() + Timings.ReconnectPause, NextConnectTime);
     std::unique_lock Guard(Lock);
-    StopRequested.wait_until(Guard, Stop, Until, [] { return false; });
+    auto Until = NextConnectTime;
+    if (!Commands.empty())
+        Until = std::min(Until, Commands.front()->CreatedAt + Timings.QueueExpiry + JustAfter);
+    CommandQueued = false;
+    Wakeup.wait_until(Guard, Stop, Until, [this] { return CommandQueued; });
+}
+
+// The PING falls due, or the oldest message in flight has waited too long: nothing else needs the thread
+// before a command or a message arrives.
+TPiShockBrokerClient::TClock::time_point TPiShockBrokerClient::NextDeadlineWhileConnected() const {
+    auto Until = LastSendTime + Timings.IdlePingInterval;
+    if (!InFlight.empty())
+        Until = std::min(Until, InFlight.front().SentAt + Timings.ReplyTimeout + JustAfter);
+    return Until;
 }
 
 void TPiShockBrokerClient::Connect(std::stop_token Stop) {

@@ -2,6 +2,7 @@
 
 #include "support/FakeHttpsServer.h"
 #include "support/FakePiShockBroker.h"
+#include "support/StalledResolver.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using ::testing::ElementsAre;
@@ -310,6 +312,73 @@ TEST(PiShockBrokerClient, AReplyNobodyAwaitsChangesNothing) {
     std::this_thread::sleep_for(100ms); // the stray reply is taken while nothing is in flight
     EXPECT_EQ(Outcome(Client, "refused"), "The PiShock broker rejected the command: No");
     EXPECT_EQ(Broker.ConnectionCount(), 1u);
+}
+
+TEST(PiShockBrokerClient, AHostNameLookupThatNeverAnswersNeitherHangsTheClientNorItsEnd) {
+    TStalledResolver Stalled;
+    ServiceEndpoint Endpoint{"broker.invalid", 443, {}, Stalled.Resolver()};
+    TNotices Notices;
+    TPiShockTimings Timings = FastTimings();
+    Timings.Connection.ConnectTimeout = 300ms;
+    Timings.FirstReconnectDelay = 1h; // one attempt
+    auto Client = std::make_unique<TPiShockBrokerClient>("ann", "key", Notices.Handler(), Endpoint, Timings);
+
+    // The lookup has a deadline of its own ...
+    ASSERT_TRUE(Notices.WaitFor(1, 10s));
+    EXPECT_THAT(Notices.Get(), ElementsAre("PiShock connection problem, reconnecting in the background: "
+                                           "The host name lookup timed out"));
+    Client.reset();
+
+    // ... and stopping does not wait for one under way.
+    Timings.FirstReconnectDelay = 20ms;
+    Timings.Connection.ConnectTimeout = 1h;
+    Client = std::make_unique<TPiShockBrokerClient>("ann", "key", Notices.Handler(), Endpoint, Timings);
+    ASSERT_TRUE(Stalled.WaitUntilAsked(2, 10s));
+    auto Queued = SendInBackground(*Client, "queued");
+    std::this_thread::sleep_for(50ms);
+    const auto Destroying = TClock::now();
+    Client.reset();
+    EXPECT_LT(TClock::now() - Destroying, 200ms);
+    EXPECT_EQ(Queued.get(), Closed);
+}
+
+TEST(PiShockBrokerClient, ABrokerThatStopsReadingFailsTheWriteInTimeAndIsReconnected) {
+    // The broker's thread hangs on "stall", so it reads nothing more on any connection until released.
+    std::promise<void> Release;
+    std::shared_future<void> Released = Release.get_future().share();
+    TFakePiShockBroker Broker;
+    Broker.SetResponder([Released](const std::string& Message, std::size_t) {
+        if (Message == "stall")
+            Released.wait();
+        return TBrokerAnswer::Ok();
+    });
+    struct TReleaseAtEnd {
+        std::promise<void>& Release;
+        bool Done = false;
+        void operator()() {
+            if (!std::exchange(Done, true))
+                Release.set_value();
+        }
+        ~TReleaseAtEnd() { (*this)(); }
+    } ReleaseBroker{Release};
+
+    TPiShockTimings Timings = FastTimings();
+    Timings.ReplyTimeout = 1h; // only the write's own deadline can notice
+    Timings.QueueExpiry = 1h;
+    Timings.Connection.WriteTimeout = 2s; // a whole message, even under a sanitizer
+    TPiShockBrokerClient Client("ann", "key", {}, Broker.Endpoint(), Timings);
+    ASSERT_EQ(Outcome(Client, "warm-up"), "");
+    auto Stall = SendInBackground(Client, "stall");
+    ASSERT_TRUE(Broker.WaitForMessages(3, 5s));
+    // More than the socket buffers on both ends can take while nobody reads.
+    const std::string Large = "\"" + std::string(32 * 1024 * 1024, 'x') + "\"";
+    auto Stuck = SendInBackground(Client, Large);
+
+    EXPECT_EQ(Stall.get(), "PiShock connection problem: The PiShock broker stopped replying");
+    ReleaseBroker();
+    // The command whose write failed was never taken by the broker: it goes out on the next connection.
+    EXPECT_EQ(Stuck.get(), "");
+    EXPECT_EQ(Broker.ConnectionCount(), 2u);
 }
 
 } // namespace
