@@ -47,9 +47,15 @@ std::string AnswerText(const TFakeHttpsReply& Reply) {
 
 } // namespace
 
-TFakeHttpsServer::TFakeHttpsServer(TTestCertificate Certificate)
+TFakeHttpsServer::TFakeHttpsServer(TTestCertificate Certificate, bool OfferSessions)
     : TlsContext(MakeTestServerTlsContext(Certificate)),
       Acceptor(Io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0)) {
+    if (!OfferSessions) {
+        SSL_CTX* Context = TlsContext.native_handle();
+        SSL_CTX_set_num_tickets(Context, 0);
+        SSL_CTX_set_options(Context, SSL_OP_NO_TICKET);
+        SSL_CTX_set_session_cache_mode(Context, SSL_SESS_CACHE_OFF);
+    }
     BoundPort = Acceptor.local_endpoint().port();
     asio::co_spawn(Io, Accept(), asio::detached);
     Thread = std::thread([this] {
@@ -79,6 +85,11 @@ std::vector<std::string> TFakeHttpsServer::Requests() const {
 std::vector<std::string> TFakeHttpsServer::ServerNames() const {
     std::lock_guard Guard(Lock);
     return ReceivedServerNames;
+}
+
+std::vector<bool> TFakeHttpsServer::ResumedSessions() const {
+    std::lock_guard Guard(Lock);
+    return Resumed;
 }
 
 std::size_t TFakeHttpsServer::AcceptedConnections() const {
@@ -122,6 +133,7 @@ asio::awaitable<void> TFakeHttpsServer::Serve(tcp::socket Socket, TFakeHttpsRepl
             const char* ServerName = SSL_get_servername(Stream.native_handle(), TLSEXT_NAMETYPE_host_name);
             std::lock_guard Guard(Lock);
             ReceivedServerNames.emplace_back(ServerName ? ServerName : "");
+            Resumed.push_back(SSL_session_reused(Stream.native_handle()) == 1);
         }
 
         std::string Request;

@@ -45,7 +45,9 @@ struct TFakeHttpsReply {
 // each connection as the current reply says. Connections are served concurrently.
 class TFakeHttpsServer {
 public:
-    explicit TFakeHttpsServer(TTestCertificate Certificate = TTestCertificate::Trusted);
+    // Without OfferSessions the server issues no session tickets, so every handshake is a full one.
+    explicit TFakeHttpsServer(TTestCertificate Certificate = TTestCertificate::Trusted,
+                              bool OfferSessions = true);
     ~TFakeHttpsServer();
     TFakeHttpsServer(const TFakeHttpsServer&) = delete;
     TFakeHttpsServer& operator=(const TFakeHttpsServer&) = delete;
@@ -60,6 +62,8 @@ public:
     std::vector<std::string> Requests() const;
     // The SNI host name each TLS handshake carried ("" when none), in order of completed handshakes.
     std::vector<std::string> ServerNames() const;
+    // Whether each completed handshake resumed an earlier TLS session, in the same order.
+    std::vector<bool> ResumedSessions() const;
     std::size_t AcceptedConnections() const;
     // Blocks until Count requests have arrived or Timeout has passed; true when they arrived.
     bool WaitForRequests(std::size_t Count, std::chrono::milliseconds Timeout) const;
@@ -78,6 +82,7 @@ private:
     TFakeHttpsReply CurrentReply;
     std::vector<std::string> ReceivedRequests;
     std::vector<std::string> ReceivedServerNames;
+    std::vector<bool> Resumed;
     std::size_t AcceptCount = 0;
 
     std::thread Thread;
