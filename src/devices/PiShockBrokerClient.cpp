@@ -52,13 +52,14 @@ TPiShockBrokerClient::TPiShockBrokerClient(std::string Username, std::string Api
       Thread([this](std::stop_token Stop) { Execute(std::move(Stop)); }) {}
 
 TPiShockBrokerClient::~TPiShockBrokerClient() {
-    // The stop request also ends a reconnect pause and cuts a connection attempt short; the wake ends a
-    // receive wait, so the thread sees the request at once.
+    // The stop request also ends a reconnect pause and cuts a connection attempt short; aborting the
+    // connection ends a receive wait or a write to a broker that stopped reading, so the thread sees the
+    // request at once.
     Thread.request_stop();
     {
         std::lock_guard Guard(Lock);
         if (CurrentConnection)
-            CurrentConnection->Wake();
+            CurrentConnection->Abort();
     }
     Thread.join();
 }
@@ -81,12 +82,16 @@ void TPiShockBrokerClient::Execute(std::stop_token Stop) {
     ThreadStop = Stop;
     while (!Stop.stop_requested()) {
         try {
+            // A pass that failed because the stop request aborted the connection is no connection problem:
+            // every command then ends as closed, below.
             try {
                 RunPass(Stop);
             } catch (const std::exception& Problem) {
-                HandleConnectionProblem(Problem.what());
+                if (!Stop.stop_requested())
+                    HandleConnectionProblem(Problem.what());
             } catch (...) {
-                HandleConnectionProblem("Unknown error");
+                if (!Stop.stop_requested())
+                    HandleConnectionProblem("Unknown error");
             }
         } catch (...) {
             // Only running out of memory gets here; the next pass tries again.

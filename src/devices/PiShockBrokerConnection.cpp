@@ -69,13 +69,11 @@ struct TPiShockBrokerConnection::TTransport {
     explicit TTransport(const ServiceEndpoint& Endpoint)
         : TlsContext(MakeTlsClientContext(Endpoint)), Ws(Io, TlsContext), WaitTimer(Io) {}
 
-    // Runs the io_context on this thread until the operation that sets Done has completed, or a stop was
-    // requested (the caller then raises, and the operation's handler is destroyed with the io_context
-    // without running). Every operation started during the opening ends by itself otherwise: the TCP
-    // stream's deadline cancels it.
+    // Runs the io_context on this thread until the operation that sets Done has completed. Every operation
+    // ends by itself: the TCP stream's deadline or Abort cancels it.
     void RunUntil(const bool& Done) {
         Io.restart();
-        while (!Done && !Aborted && Io.run_one() != 0) {
+        while (!Done && Io.run_one() != 0) {
         }
     }
 
@@ -256,6 +254,10 @@ bool TPiShockBrokerConnection::ReceiveReply(TReply& Reply, std::chrono::steady_c
     }
     CheckOpen();
     return false;
+}
+
+void TPiShockBrokerConnection::Abort() {
+    Transport->Abort();
 }
 
 void TPiShockBrokerConnection::Wake() {

@@ -25,7 +25,7 @@ struct TPiShockConnectionTimings {
     // TLS and WebSocket opening once TCP stands: a broker that accepts and then says nothing must not hold
     // the client thread (and, through it, the program's shut-down) forever.
     std::chrono::milliseconds OpeningTimeout{10000};
-    // The longest ReceiveReply waits when nothing arrives; it paces the client thread while connected.
+    // The longest ReceiveReply without a deadline of its own waits when nothing arrives.
     std::chrono::milliseconds ReceiveWait{10};
     // One message written out: a broker that stops reading fills the socket's buffers, and a write that
     // cannot finish must not hold the client thread.
@@ -66,9 +66,11 @@ public:
     // but arriving data, Wake or WaitUntil ends the wait.
     bool ReceiveReply(TReply& Reply, std::chrono::steady_clock::time_point WaitUntil);
 
-    // Ends a ReceiveReply wait under way (or the next one) early. The only operation that may be called from
-    // another thread.
+    // Ends a ReceiveReply wait under way (or the next one) early. May be called from another thread.
     void Wake();
+    // Drops the connection from another thread: a write or a wait under way ends at once, and every later
+    // operation fails.
+    void Abort();
 
 private:
     struct TTransport;

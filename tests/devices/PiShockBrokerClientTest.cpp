@@ -363,22 +363,29 @@ TEST(PiShockBrokerClient, ABrokerThatStopsReadingFailsTheWriteInTimeAndIsReconne
     } ReleaseBroker{Release};
 
     TPiShockTimings Timings = FastTimings();
-    Timings.ReplyTimeout = 1h; // only the write's own deadline can notice
+    Timings.ReplyTimeout = 30s; // long after the write's own deadline
     Timings.QueueExpiry = 1h;
     Timings.Connection.WriteTimeout = 2s; // a whole message, even under a sanitizer
-    TPiShockBrokerClient Client("ann", "key", {}, Broker.Endpoint(), Timings);
-    ASSERT_EQ(Outcome(Client, "warm-up"), "");
-    auto Stall = SendInBackground(Client, "stall");
+    auto Client = std::make_unique<TPiShockBrokerClient>("ann", "key", TConnectionProblemHandler{},
+                                                         Broker.Endpoint(), Timings);
+    ASSERT_EQ(Outcome(*Client, "warm-up"), "");
+    auto Stall = SendInBackground(*Client, "stall");
     ASSERT_TRUE(Broker.WaitForMessages(3, 5s));
     // More than the socket buffers on both ends can take while nobody reads.
     const std::string Large = "\"" + std::string(32 * 1024 * 1024, 'x') + "\"";
-    auto Stuck = SendInBackground(Client, Large);
+    const auto Writing = TClock::now();
+    auto Stuck = SendInBackground(*Client, Large);
 
     EXPECT_EQ(Stall.get(), "PiShock connection problem: The PiShock broker stopped replying");
+    EXPECT_LT(TClock::now() - Writing, 15s) << "noticed by the reply timeout, not the write's deadline";
     ReleaseBroker();
-    // The command whose write failed was never taken by the broker: it goes out on the next connection.
-    EXPECT_EQ(Stuck.get(), "");
-    EXPECT_EQ(Broker.ConnectionCount(), 2u);
+    EXPECT_TRUE(Broker.WaitForConnections(2, 10s)) << "no reconnect";
+    // The command whose write failed stays queued for the next connection, and stopping does not wait for
+    // a write under way.
+    const auto Destroying = TClock::now();
+    Client.reset();
+    EXPECT_LT(TClock::now() - Destroying, 200ms);
+    EXPECT_THAT(Stuck.get(), ::testing::AnyOf("", Closed));
 }
 
 } // namespace
