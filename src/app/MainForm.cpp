@@ -22,7 +22,6 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSpinBox>
-#include <QSystemTrayIcon>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -195,10 +194,6 @@ void TMainForm::CreateControls() {
     setTabOrder(TitleSearchTextEdit, WatchButton);
     setTabOrder(WatchButton, LogMemo);
 
-    TrayIcon = new QSystemTrayIcon(this);
-    TrayIcon->setObjectName("TrayIcon");
-    TrayIcon->setToolTip("Nudgekit is watching window titles");
-
     // The window keeps the size of its content: fixed, with no maximize box.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     adjustSize();
@@ -230,16 +225,10 @@ void TMainForm::ConnectEvents() {
             Handler(&TMainForm::PiShockApiDocMenuItemClick));
     connect(VisitMyWebsiteMenuItem, &QAction::triggered, this,
             Handler(&TMainForm::VisitMyWebsiteMenuItemClick));
-    connect(TrayIcon, &QSystemTrayIcon::activated, this,
-            [Click = Handler(&TMainForm::TrayIconClick)](QSystemTrayIcon::ActivationReason Reason) {
-                if (Reason == QSystemTrayIcon::Trigger)
-                    Click();
-            });
 }
 
 void TMainForm::FormCreate() {
     setWindowTitle(windowTitle() + " " + PROJECT_VERSION);
-    TrayIcon->setIcon(windowIcon());
     for (std::string_view Name : StimulusTypeNames)
         StimulusTypeComboBox->addItem(QString::fromUtf8(Name.data(), static_cast<qsizetype>(Name.size())));
     StimulusTypeComboBox->setCurrentIndex(0);

@@ -79,7 +79,9 @@ private:
     QPushButton* WatchButton;
     QGroupBox* LogGroupBox;
     QPlainTextEdit* LogMemo;
-    QSystemTrayIcon* TrayIcon;
+    // Made when watching first starts: making one asks the desktop's session bus for a notification area,
+    // which would hold up the window's first frame for nothing while the user is not watching.
+    QSystemTrayIcon* TrayIcon = nullptr;
 
     const TServiceEndpoints Endpoints;
     std::unique_ptr<TShockerList> ShockerList;
@@ -106,6 +108,7 @@ private:
     // The window was minimized.
     void ApplicationPropertiesMinimize();
     void TrayIconClick();
+    void CreateTrayIcon();
     // Ends watching if it is on; called while the window is destroyed, before the shocker list goes.
     void StopWatching();
     // Watching state (Watcher, Device) goes here.
