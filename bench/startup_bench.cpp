@@ -179,7 +179,6 @@ int RunChild(int Argc, char** Argv, bool Program) {
             Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
         TNudgekitApplication Application(Argc, Argv);
         TMainForm MainForm;
-        Application.setWindowIcon(MainForm.windowIcon());
         MainForm.installEventFilter(&FirstPaint);
         MainForm.show();
         return TNudgekitApplication::exec();

@@ -7,6 +7,7 @@
 #include "common/ThreadName.h"
 #include "devices/StimulusType.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -22,6 +23,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -52,7 +54,6 @@ TMainForm::TMainForm(TServiceEndpoints Endpoints, QWidget* Parent)
     Q_INIT_RESOURCE(nudgekit);
     setObjectName("MainForm");
     setWindowTitle("Nudgekit");
-    setWindowIcon(ApplicationIcon());
     CreateMainMenu();
     CreateControls();
     ConnectEvents();
@@ -244,6 +245,25 @@ void TMainForm::FormDestroy() {
     StopWatching();
     ShockerList.reset();
     DestroyAppSettings();
+}
+
+bool TMainForm::event(QEvent* Event) {
+    const bool Handled = QMainWindow::event(Event);
+    // Handing the icon's six sizes to the window system takes longer than a frame; nothing in the first
+    // frame needs it, so it follows right after.
+    if (Event->type() == QEvent::Paint && !IconsSet)
+        QTimer::singleShot(0, this, [this] { SetIcons(); });
+    return Handled;
+}
+
+void TMainForm::SetIcons() {
+    if (IconsSet)
+        return;
+    IconsSet = true;
+    const QIcon Icon = ApplicationIcon();
+    setWindowIcon(Icon);
+    // Dialogs take the application's.
+    QApplication::setWindowIcon(Icon);
 }
 
 void TMainForm::changeEvent(QEvent* Event) {

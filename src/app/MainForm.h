@@ -50,6 +50,7 @@ public:
     void OpenWebPage(const std::string& Address);
 
 protected:
+    bool event(QEvent* Event) override;
     void changeEvent(QEvent* Event) override;
 
 private:
@@ -94,6 +95,9 @@ private:
     void FormCreate();
     void FormDestroy();
     void AppendLogLine(const std::string& Line);
+    // Gives the window and the application their icon; done right after the first frame.
+    void SetIcons();
+    bool IconsSet = false;
 
     void SendButtonClick();
     void BuyPavlokMenuItemClick();

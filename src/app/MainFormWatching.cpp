@@ -91,6 +91,7 @@ void TMainForm::ApplicationPropertiesMinimize() {
 void TMainForm::CreateTrayIcon() {
     if (TrayIcon)
         return;
+    SetIcons();
     TrayIcon = new QSystemTrayIcon(windowIcon(), this);
     TrayIcon->setObjectName("TrayIcon");
     TrayIcon->setToolTip("Nudgekit is watching window titles");

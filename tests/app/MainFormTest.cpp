@@ -182,7 +182,10 @@ TEST_F(MainFormTest, StartsWithTheDesignedCaptionsAndValues) {
     // The notification-area icon is made when watching starts: asking for a notification area would
     // hold up the first frame.
     EXPECT_EQ(Window.findChild<QSystemTrayIcon*>("TrayIcon"), nullptr);
-    EXPECT_FALSE(Window.windowIcon().isNull());
+    // The icon follows the first frame.
+    Window.show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !Window.windowIcon().isNull(); }, 5000));
+    EXPECT_FALSE(QApplication::windowIcon().isNull());
 }
 
 TEST_F(MainFormTest, MenusHoldTheirItemsInOrder) {
