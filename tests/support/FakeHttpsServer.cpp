@@ -10,6 +10,7 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 
+#include <openssl/rand.h>
 #include <openssl/ssl.h>
 
 #include <algorithm>
@@ -47,15 +48,9 @@ std::string AnswerText(const TFakeHttpsReply& Reply) {
 
 } // namespace
 
-TFakeHttpsServer::TFakeHttpsServer(TTestCertificate Certificate, bool OfferSessions)
+TFakeHttpsServer::TFakeHttpsServer(TTestCertificate Certificate, bool ResumeSessions)
     : TlsContext(MakeTestServerTlsContext(Certificate)),
-      Acceptor(Io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0)) {
-    if (!OfferSessions) {
-        SSL_CTX* Context = TlsContext.native_handle();
-        SSL_CTX_set_num_tickets(Context, 0);
-        SSL_CTX_set_options(Context, SSL_OP_NO_TICKET);
-        SSL_CTX_set_session_cache_mode(Context, SSL_SESS_CACHE_OFF);
-    }
+      Acceptor(Io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0)), ResumeSessions(ResumeSessions) {
     BoundPort = Acceptor.local_endpoint().port();
     asio::co_spawn(Io, Accept(), asio::detached);
     Thread = std::thread([this] {
@@ -110,6 +105,12 @@ asio::awaitable<void> TFakeHttpsServer::Accept() {
             std::lock_guard Guard(Lock);
             ++AcceptCount;
             Reply = CurrentReply;
+        }
+        // New ticket keys make every ticket handed out so far worthless.
+        if (!ResumeSessions) {
+            unsigned char Keys[80];
+            if (RAND_bytes(Keys, sizeof Keys) == 1)
+                SSL_CTX_set_tlsext_ticket_keys(TlsContext.native_handle(), Keys, sizeof Keys);
         }
         asio::co_spawn(Io, Serve(std::move(Socket), std::move(Reply)), asio::detached);
     }

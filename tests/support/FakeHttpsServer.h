@@ -45,9 +45,10 @@ struct TFakeHttpsReply {
 // each connection as the current reply says. Connections are served concurrently.
 class TFakeHttpsServer {
 public:
-    // Without OfferSessions the server issues no session tickets, so every handshake is a full one.
+    // Without ResumeSessions every handshake is a full one: the server still hands out session tickets, as
+    // real servers do, but never accepts one back.
     explicit TFakeHttpsServer(TTestCertificate Certificate = TTestCertificate::Trusted,
-                              bool OfferSessions = true);
+                              bool ResumeSessions = true);
     ~TFakeHttpsServer();
     TFakeHttpsServer(const TFakeHttpsServer&) = delete;
     TFakeHttpsServer& operator=(const TFakeHttpsServer&) = delete;
@@ -76,6 +77,7 @@ private:
     boost::asio::ssl::context TlsContext;
     boost::asio::ip::tcp::acceptor Acceptor;
     std::uint16_t BoundPort = 0;
+    bool ResumeSessions = true;
 
     mutable std::mutex Lock;
     mutable std::condition_variable RequestArrived;
