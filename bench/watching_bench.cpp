@@ -101,16 +101,23 @@ public:
 
     // Shows the text in the title and runs the GUI queue until the match was handled (a worker started).
     // The first time, the watcher may not follow the new window yet: it is shown the text until it does.
+    // The watcher reads a title when it handles the change, so each "neutral" is given time to be seen
+    // (and the window to leave the watcher's matched set) before the text comes back; that time is not
+    // part of the latency.
     void Match() {
         const int Before = Matches;
         for (int Attempt = 0; Attempt < 5 && Matches == Before; ++Attempt) {
-            Client.SetTitle(Window, "neutral");
+            if (Attempt > 0) {
+                Client.SetTitle(Window, "neutral");
+                std::this_thread::sleep_for(100ms);
+            }
             Client.SetTitle(Window, "x " + Text);
             Queue.RunUntil([&] { return Matches > Before; }, 2s);
         }
         if (Matches == Before)
             throw std::runtime_error("a title change was not reported");
         Client.SetTitle(Window, "neutral");
+        std::this_thread::sleep_for(20ms);
     }
 
 private:
@@ -161,7 +168,6 @@ int main() {
                 Latencies.push_back(
                     std::chrono::duration<double, std::milli>(Broker.Messages().back().ReceivedAt - Start)
                         .count());
-                std::this_thread::sleep_for(2ms); // the reply is in before the next change
             }
             std::printf("%-58s %10.3f %10.3f  %s\n", "title change to PUBLISH at the broker (300 changes)",
                         Percentile(Latencies, 0.5), Percentile(Latencies, 0.99), "ms");
