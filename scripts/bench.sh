@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Builds the benchmarks in release mode and prints their figures as one table. The watcher's benchmark needs
-# an X display: without DISPLAY, an Xvfb display of its own is started for the run.
+# Builds the benchmarks in release mode and prints their figures as one table. The watcher's, the watching
+# and the start-up benchmarks need an X display: without DISPLAY, an Xvfb display of its own is started for
+# the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh
 
 nudgekit_install_packages "${NUDGEKIT_BUILD_PACKAGES[@]}" "${NUDGEKIT_TEST_PACKAGES[@]}"
-cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DNUDGEKIT_BUILD_GUI=OFF >/dev/null
-cmake --build build-bench --target pavlok_bench pishock_bench watcher_bench >/dev/null
+Benches=(pavlok_bench pishock_bench watcher_bench watching_bench startup_bench)
+cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build-bench --target "${Benches[@]}" >/dev/null
 
 XvfbPid=""
 trap '[ -n "$XvfbPid" ] && kill "$XvfbPid" 2>/dev/null; true' EXIT
@@ -24,7 +26,7 @@ fi
 # more blanks, or a run of blanks before the numbers).
 {
     printf '%s\t%s\t%s\t%s\n' figure median p99 unit
-    for Bench in pavlok_bench pishock_bench watcher_bench; do
+    for Bench in "${Benches[@]}"; do
         "build-bench/bench/$Bench" | tail -n +2 |
             sed -E 's/^(.*[^ ]) +([^ ]+) +([^ ]+) +([^ ]+)$/\1\t\2\t\3\t\4/'
     done

@@ -4,8 +4,10 @@
 #include "app/GuiHandOver.h"
 #include "app/LogLine.h"
 #include "app/WebAddresses.h"
+#include "common/ThreadName.h"
 #include "devices/StimulusType.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -22,7 +24,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSpinBox>
-#include <QSystemTrayIcon>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -53,7 +55,6 @@ TMainForm::TMainForm(TServiceEndpoints Endpoints, QWidget* Parent)
     Q_INIT_RESOURCE(nudgekit);
     setObjectName("MainForm");
     setWindowTitle("Nudgekit");
-    setWindowIcon(ApplicationIcon());
     CreateMainMenu();
     CreateControls();
     ConnectEvents();
@@ -195,10 +196,6 @@ void TMainForm::CreateControls() {
     setTabOrder(TitleSearchTextEdit, WatchButton);
     setTabOrder(WatchButton, LogMemo);
 
-    TrayIcon = new QSystemTrayIcon(this);
-    TrayIcon->setObjectName("TrayIcon");
-    TrayIcon->setToolTip("Nudgekit is watching window titles");
-
     // The window keeps the size of its content: fixed, with no maximize box.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     adjustSize();
@@ -230,16 +227,10 @@ void TMainForm::ConnectEvents() {
             Handler(&TMainForm::PiShockApiDocMenuItemClick));
     connect(VisitMyWebsiteMenuItem, &QAction::triggered, this,
             Handler(&TMainForm::VisitMyWebsiteMenuItemClick));
-    connect(TrayIcon, &QSystemTrayIcon::activated, this,
-            [Click = Handler(&TMainForm::TrayIconClick)](QSystemTrayIcon::ActivationReason Reason) {
-                if (Reason == QSystemTrayIcon::Trigger)
-                    Click();
-            });
 }
 
 void TMainForm::FormCreate() {
     setWindowTitle(windowTitle() + " " + PROJECT_VERSION);
-    TrayIcon->setIcon(windowIcon());
     for (std::string_view Name : StimulusTypeNames)
         StimulusTypeComboBox->addItem(QString::fromUtf8(Name.data(), static_cast<qsizetype>(Name.size())));
     StimulusTypeComboBox->setCurrentIndex(0);
@@ -266,6 +257,25 @@ void TMainForm::FormDestroy() {
     StopWatching();
     ShockerList.reset();
     DestroyAppSettings();
+}
+
+bool TMainForm::event(QEvent* Event) {
+    const bool Handled = QMainWindow::event(Event);
+    // Handing the icon's six sizes to the window system takes longer than a frame; nothing in the first
+    // frame needs it, so it follows right after.
+    if (Event->type() == QEvent::Paint && !IconsSet)
+        QTimer::singleShot(0, this, [this] { SetIcons(); });
+    return Handled;
+}
+
+void TMainForm::SetIcons() {
+    if (IconsSet)
+        return;
+    IconsSet = true;
+    const QIcon Icon = ApplicationIcon();
+    setWindowIcon(Icon);
+    // Dialogs take the application's.
+    QApplication::setWindowIcon(Icon);
 }
 
 void TMainForm::changeEvent(QEvent* Event) {
@@ -305,6 +315,7 @@ void TMainForm::Trigger(std::shared_ptr<IStimulusDevice> Device) {
     // The worker holds its own reference to the device, and a logger that survives the window: the program
     // does not wait for workers when it ends.
     std::thread([Device = std::move(Device), StimulusType, Intensity, Log = Logger()] {
+        SetCurrentThreadName("nk-stimulus");
         try {
             try {
                 SendStimulus(*Device, StimulusType, Intensity);

@@ -50,6 +50,7 @@ public:
     void OpenWebPage(const std::string& Address);
 
 protected:
+    bool event(QEvent* Event) override;
     void changeEvent(QEvent* Event) override;
 
 private:
@@ -79,7 +80,9 @@ private:
     QPushButton* WatchButton;
     QGroupBox* LogGroupBox;
     QPlainTextEdit* LogMemo;
-    QSystemTrayIcon* TrayIcon;
+    // Made when watching first starts: making one asks the desktop's session bus for a notification area,
+    // which would hold up the window's first frame for nothing while the user is not watching.
+    QSystemTrayIcon* TrayIcon = nullptr;
 
     const TServiceEndpoints Endpoints;
     std::unique_ptr<TShockerList> ShockerList;
@@ -94,6 +97,9 @@ private:
     void AppendLogLine(const std::string& Line);
     // Shows Message in the error box once the event loop runs; for what goes wrong while the window is made.
     void ShowStartUpError(const std::string& Message);
+    // Gives the window and the application their icon; done right after the first frame.
+    void SetIcons();
+    bool IconsSet = false;
 
     void SendButtonClick();
     void BuyPavlokMenuItemClick();
@@ -108,6 +114,7 @@ private:
     // The window was minimized.
     void ApplicationPropertiesMinimize();
     void TrayIconClick();
+    void CreateTrayIcon();
     // Ends watching if it is on; called while the window is destroyed, before the shocker list goes.
     void StopWatching();
     // Watching state (Watcher, Device) goes here.

@@ -1,3 +1,4 @@
+#include "app/Application.h"
 #include "app/GuiHandOver.h"
 #include "app/MainForm.h"
 
@@ -43,6 +44,7 @@ void TMainForm::WatchButtonClick() {
             Logger());
         Device = std::move(NewDevice);
         Watcher = std::move(NewWatcher);
+        CreateTrayIcon();
         WatchButton->setText("Stop watching");
     } else {
         StopWatching();
@@ -83,6 +85,19 @@ void TMainForm::ApplicationPropertiesMinimize() {
             return;
         TrayIcon->show();
         hide();
+    });
+}
+
+void TMainForm::CreateTrayIcon() {
+    if (TrayIcon)
+        return;
+    SetIcons();
+    TrayIcon = new QSystemTrayIcon(windowIcon(), this);
+    TrayIcon->setObjectName("TrayIcon");
+    TrayIcon->setToolTip("Nudgekit is watching window titles");
+    connect(TrayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason Reason) {
+        if (Reason == QSystemTrayIcon::Trigger)
+            TNudgekitApplication::RunEventHandler([this] { TrayIconClick(); });
     });
 }
 

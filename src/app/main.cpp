@@ -8,7 +8,6 @@ int main(int Argc, char** Argv) {
     {
         TNudgekitApplication Application(Argc, Argv);
         TMainForm MainForm;
-        Application.setWindowIcon(MainForm.windowIcon());
         MainForm.show();
         ExitCode = TNudgekitApplication::exec();
     }

@@ -1,5 +1,6 @@
 #include "devices/PavlokDevice.h"
 
+#include "devices/HostLookup.h"
 #include "devices/JsonText.h"
 #include "devices/PrivateSocket.h"
 #include "devices/ServiceText.h"
@@ -19,6 +20,8 @@
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <boost/system/system_error.hpp>
+
+#include <openssl/ssl.h>
 
 #include <algorithm>
 #include <exception>
@@ -70,21 +73,19 @@ bool HasControlCharacter(const std::string& Text) {
                        [](char C) { return static_cast<unsigned char>(C) < 0x20 || C == 0x7f; });
 }
 
-asio::awaitable<void> Exchange(TTlsStream& Stream, const ServiceEndpoint& Endpoint,
+asio::awaitable<void> Exchange(TTlsStream& Stream, const std::vector<asio::ip::tcp::endpoint>& Addresses,
+                               std::chrono::steady_clock::time_point ConnectDeadline,
                                const TPavlokTimings& Timings, const std::string& Request,
                                TResponseParser& Parser) {
     auto& Tcp = beast::get_lowest_layer(Stream);
 
-    asio::ip::tcp::resolver Resolver(co_await asio::this_coro::executor);
-    const auto Addresses =
-        co_await Resolver.async_resolve(Endpoint.Host, std::to_string(Endpoint.Port), asio::use_awaitable);
-    // Each address in turn, on a socket of our own opening; one connect timeout for them all.
-    Tcp.expires_after(Timings.ConnectTimeout);
+    // Each address in turn, on a socket of our own opening; one connect deadline for them all, which the
+    // host name lookup has already used its share of.
+    Tcp.expires_at(ConnectDeadline);
     boost::system::error_code ConnectError = asio::error::host_not_found;
     for (const auto& Address : Addresses) {
-        OpenPrivateSocket(Tcp.socket(), Address.endpoint().protocol());
-        co_await Tcp.async_connect(Address.endpoint(),
-                                   asio::redirect_error(asio::use_awaitable, ConnectError));
+        OpenPrivateSocket(Tcp.socket(), Address.protocol());
+        co_await Tcp.async_connect(Address, asio::redirect_error(asio::use_awaitable, ConnectError));
         if (!ConnectError || ConnectError == beast::error::timeout)
             break;
     }
@@ -150,6 +151,33 @@ std::shared_ptr<asio::ssl::context> TPavlokDevice::TlsContext() const {
     return CachedTlsContext;
 }
 
+std::shared_ptr<ssl_session_st> TPavlokDevice::ResumableSession() const {
+    std::lock_guard Guard(TlsContextLock);
+    return LatestSession;
+}
+
+void TPavlokDevice::KeepSession(std::shared_ptr<ssl_session_st> Session) const {
+    std::lock_guard Guard(TlsContextLock);
+    LatestSession = std::move(Session);
+}
+
+namespace {
+
+// The session the finished connection on Stream can be resumed with, or null when the server offered none.
+// Under TLS 1.3 the server's tickets arrive after the handshake and are taken in while the answer is read.
+std::shared_ptr<ssl_session_st> SessionToResume(TTlsStream& Stream) {
+    SSL_SESSION* Session = SSL_get1_session(Stream.native_handle());
+    if (!Session)
+        return nullptr;
+    if (!SSL_SESSION_is_resumable(Session)) {
+        SSL_SESSION_free(Session);
+        return nullptr;
+    }
+    return std::shared_ptr<ssl_session_st>(Session, SSL_SESSION_free);
+}
+
+} // namespace
+
 void TPavlokDevice::PostStimulus(const std::string& StimulusType, std::int32_t Value) {
     if (HasControlCharacter(ApiToken))
         throw EPavlokError(CouldNotReach + "The API token contains a control character");
@@ -169,11 +197,21 @@ void TPavlokDevice::PostStimulus(const std::string& StimulusType, std::int32_t V
         const auto Tls = TlsContext();
         TTlsStream Stream(Io, *Tls);
         PrepareTlsStream(Stream, Endpoint.Host);
-        asio::co_spawn(Io, Exchange(Stream, Endpoint, Timings, Request, Parser),
+        // The service wants a connection per stimulus, but nothing stops it from letting the next one skip
+        // the full handshake.
+        if (const auto Session = ResumableSession())
+            SSL_set_session(Stream.native_handle(), Session.get());
+        // The connect limit covers the lookup too, which runs apart so that a resolver that never answers
+        // holds this call no longer than the limit.
+        const auto ConnectDeadline = std::chrono::steady_clock::now() + Timings.ConnectTimeout;
+        const auto Addresses = LookUpHost(Endpoint, ConnectDeadline);
+        asio::co_spawn(Io, Exchange(Stream, Addresses, ConnectDeadline, Timings, Request, Parser),
                        [&Failure](std::exception_ptr Raised) { Failure = std::move(Raised); });
         Io.run();
         if (Failure)
             throw EPavlokError(CouldNotReach + ReachFailure(Failure, Stream));
+        if (auto Session = SessionToResume(Stream))
+            KeepSession(std::move(Session));
     } catch (const EPavlokError&) {
         throw;
     } catch (const std::bad_alloc&) {

@@ -12,6 +12,7 @@
 namespace boost::asio::ssl {
 class context;
 }
+struct ssl_session_st; // OpenSSL's SSL_SESSION
 
 class EPavlokError : public EStimulusDeviceError {
 public:
@@ -20,6 +21,7 @@ public:
 
 // The product's values; tests shorten them so a silent server fails fast.
 struct TPavlokTimings {
+    // Looking up the host name and the TCP connect together.
     std::chrono::milliseconds ConnectTimeout{10000};
     std::chrono::milliseconds IoTimeout{10000};
 };
@@ -28,7 +30,8 @@ struct TPavlokTimings {
 inline constexpr std::size_t PavlokMaxResponseBody = 1024 * 1024;
 
 // A Pavlok reached through its HTTPS API: one fresh TLS connection and one POST per stimulus, made on the
-// calling thread. Any number of calls may run at once; they share only the TLS settings.
+// calling thread. Any number of calls may run at once; they share only the TLS settings and the latest TLS
+// session the service offered, which the next connection resumes to skip the full handshake.
 class TPavlokDevice : public IStimulusDevice {
 public:
     explicit TPavlokDevice(std::string ApiToken, ServiceEndpoint Endpoint = PavlokApiEndpoint(),
@@ -41,6 +44,8 @@ public:
 private:
     void PostStimulus(const std::string& StimulusType, std::int32_t Value);
     std::shared_ptr<boost::asio::ssl::context> TlsContext() const;
+    std::shared_ptr<ssl_session_st> ResumableSession() const;
+    void KeepSession(std::shared_ptr<ssl_session_st> Session) const;
 
     const std::string ApiToken;
     const ServiceEndpoint Endpoint;
@@ -50,4 +55,6 @@ private:
     // while watching. Made on first use, so constructing a device does no I/O; a failure is retried.
     mutable std::mutex TlsContextLock;
     mutable std::shared_ptr<boost::asio::ssl::context> CachedTlsContext;
+    // Guarded by TlsContextLock too; it belongs to CachedTlsContext, which made it.
+    mutable std::shared_ptr<ssl_session_st> LatestSession;
 };

@@ -1,5 +1,6 @@
 #include "devices/PiShockBrokerClient.h"
 
+#include "common/ThreadName.h"
 #include "devices/PiShockError.h"
 #include "devices/ServiceText.h"
 
@@ -8,6 +9,9 @@
 namespace {
 
 const std::string ClosedText = "The PiShock connection was closed";
+
+// Expiry and the reply timeout count from "more than" their limit, so the thread wakes just after it.
+constexpr std::chrono::milliseconds JustAfter{1};
 
 } // namespace
 
@@ -49,13 +53,14 @@ TPiShockBrokerClient::TPiShockBrokerClient(std::string Username, std::string Api
       Thread([this](std::stop_token Stop) { Execute(std::move(Stop)); }) {}
 
 TPiShockBrokerClient::~TPiShockBrokerClient() {
-    // The stop request also wakes a reconnect pause and cuts a connection attempt short; the wake ends a
-    // receive wait, so the thread sees the request at once.
+    // The stop request also ends a reconnect pause and cuts a connection attempt short; aborting the
+    // connection ends a receive wait or a write to a broker that stopped reading, so the thread sees the
+    // request at once.
     Thread.request_stop();
     {
         std::lock_guard Guard(Lock);
         if (CurrentConnection)
-            CurrentConnection->Wake();
+            CurrentConnection->Abort();
     }
     Thread.join();
 }
@@ -65,6 +70,8 @@ void TPiShockBrokerClient::Send(const std::string& Text) {
     {
         std::lock_guard Guard(Lock);
         Commands.push_back(&Command);
+        CommandQueued = true;
+        Wakeup.notify_all();
         if (CurrentConnection)
             CurrentConnection->Wake();
     }
@@ -72,15 +79,20 @@ void TPiShockBrokerClient::Send(const std::string& Text) {
 }
 
 void TPiShockBrokerClient::Execute(std::stop_token Stop) {
+    SetCurrentThreadName("nk-pishock");
     ThreadStop = Stop;
     while (!Stop.stop_requested()) {
         try {
+            // A pass that failed because the stop request aborted the connection is no connection problem:
+            // every command then ends as closed, below.
             try {
                 RunPass(Stop);
             } catch (const std::exception& Problem) {
-                HandleConnectionProblem(Problem.what());
+                if (!Stop.stop_requested())
+                    HandleConnectionProblem(Problem.what());
             } catch (...) {
-                HandleConnectionProblem("Unknown error");
+                if (!Stop.stop_requested())
+                    HandleConnectionProblem("Unknown error");
             }
         } catch (...) {
             // Only running out of memory gets here; the next pass tries again.
@@ -105,15 +117,29 @@ void TPiShockBrokerClient::RunPass(std::stop_token Stop) {
     SendQueuedCommands();
     PingIfIdle();
     TReply Reply;
-    if (Connection->ReceiveReply(Reply))
+    if (Connection->ReceiveReply(Reply, NextDeadlineWhileConnected()))
         HandleReply(Reply);
     CheckReplyTimeout();
 }
 
+// Sleeps until the next connection attempt is due or the oldest queued command expires, whichever comes
+// first; a newly queued command (whose expiry may come earlier) and the stop request end it early.
 void TPiShockBrokerClient::Pause(std::stop_token Stop) {
-    const auto Until = std::min(TClock::now() + Timings.ReconnectPause, NextConnectTime);
     std::unique_lock Guard(Lock);
-    StopRequested.wait_until(Guard, Stop, Until, [] { return false; });
+    auto Until = NextConnectTime;
+    if (!Commands.empty())
+        Until = std::min(Until, Commands.front()->CreatedAt + Timings.QueueExpiry + JustAfter);
+    CommandQueued = false;
+    Wakeup.wait_until(Guard, Stop, Until, [this] { return CommandQueued; });
+}
+
+// The PING falls due, or the oldest message in flight has waited too long: nothing else needs the thread
+// before a command or a message arrives.
+TPiShockBrokerClient::TClock::time_point TPiShockBrokerClient::NextDeadlineWhileConnected() const {
+    auto Until = LastSendTime + Timings.IdlePingInterval;
+    if (!InFlight.empty())
+        Until = std::min(Until, InFlight.front().SentAt + Timings.ReplyTimeout + JustAfter);
+    return Until;
 }
 
 void TPiShockBrokerClient::Connect(std::stop_token Stop) {

@@ -15,8 +15,6 @@
 
 // The client's clock and waits, with the product's values as defaults; tests run them scaled down.
 struct TPiShockTimings {
-    // Pause between checks while waiting to reconnect.
-    std::chrono::milliseconds ReconnectPause{10};
     // The wait after the first connection problem of a run; it doubles with each further problem, up to
     // MaxReconnectDelay, and returns here after any non-error reply.
     std::chrono::milliseconds FirstReconnectDelay{1000};
@@ -41,6 +39,9 @@ inline constexpr const char* PiShockPingText = R"({"Operation":"PING"})";
 // waiting caller will hear of goes to the connection-problem handler, once per run of problems.
 //
 // Replies carry no request id: the oldest message still awaiting a reply receives the next reply.
+//
+// The thread sleeps until it has something to do: a command, a message from the broker, the moment a PING
+// is due, a reply is overdue, a queued command expires or a reconnect delay ends, or the stop request.
 class TPiShockBrokerClient {
 public:
     using TClock = std::chrono::steady_clock;
@@ -101,6 +102,7 @@ private:
     void FailAll(const std::string& Text);
     void ReportProblem(const std::string& Text);
     void Pause(std::stop_token Stop);
+    TClock::time_point NextDeadlineWhileConnected() const;
 
     TCommand* TryPeekCommand();
     void RemoveFirstCommand();
@@ -112,11 +114,13 @@ private:
     const ServiceEndpoint Endpoint;
     const TPiShockTimings Timings;
 
-    // Lock guards Commands and CurrentConnection: a caller that queues a command wakes the connection's
-    // receive wait, so the command goes out at once instead of on the next pass.
+    // Lock guards Commands, CommandQueued and CurrentConnection: a caller that queues a command wakes the
+    // connection's receive wait or the reconnect pause, so the command goes out (or its expiry is planned)
+    // at once.
     std::mutex Lock;
-    std::condition_variable_any StopRequested;
+    std::condition_variable_any Wakeup;
     std::deque<TCommand*> Commands;
+    bool CommandQueued = false;
     TPiShockBrokerConnection* CurrentConnection = nullptr;
 
     // Only the client thread touches these.

@@ -1,5 +1,6 @@
 #include "devices/PiShockBrokerConnection.h"
 
+#include "devices/HostLookup.h"
 #include "devices/PrivateSocket.h"
 #include "devices/TlsClient.h"
 
@@ -7,6 +8,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core/buffers_to_string.hpp>
 #include <boost/beast/core/error.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
@@ -27,6 +29,7 @@ using tcp = asio::ip::tcp;
 namespace {
 
 const std::string ClosedText = "The PiShock broker closed the connection";
+const std::string StoppedReplyingText = "The PiShock broker stopped replying";
 
 bool IsReservedInQuery(unsigned char Byte) {
     static constexpr std::string_view Reserved = "\"#%&+/:;<=>?@[\\]^_`{|}~";
@@ -66,10 +69,10 @@ std::string EncodeBrokerQueryValue(std::string_view Value) {
 // owning thread runs; other threads may only post to it (Wake, and the stop request during the opening).
 struct TPiShockBrokerConnection::TTransport {
     explicit TTransport(const ServiceEndpoint& Endpoint)
-        : TlsContext(MakeTlsClientContext(Endpoint)), Ws(Io, TlsContext), Resolver(Io) {}
+        : TlsContext(MakeTlsClientContext(Endpoint)), Ws(Io, TlsContext), WaitTimer(Io) {}
 
     // Runs the io_context on this thread until the operation that sets Done has completed. Every operation
-    // started during the opening ends by itself: the TCP stream's deadline or the stop request cancels it.
+    // ends by itself: the TCP stream's deadline or Abort cancels it.
     void RunUntil(const bool& Done) {
         Io.restart();
         while (!Done && Io.run_one() != 0) {
@@ -81,10 +84,7 @@ struct TPiShockBrokerConnection::TTransport {
     // (a TLS handshake is several), which a cancel would only catch if they were pending at that moment.
     void Abort() {
         Aborted = true;
-        asio::post(Io, [this] {
-            Resolver.cancel();
-            Drop();
-        });
+        asio::post(Io, [this] { Drop(); });
     }
 
     void ThrowIfAborted() const {
@@ -100,7 +100,6 @@ struct TPiShockBrokerConnection::TTransport {
     asio::io_context Io;
     asio::ssl::context TlsContext;
     websocket::stream<TTlsStream> Ws;
-    tcp::resolver Resolver;
     std::atomic<bool> Aborted{false};
 
     // The one read kept outstanding across ReceiveReply calls, so nothing is lost between them.
@@ -110,6 +109,13 @@ struct TPiShockBrokerConnection::TTransport {
     beast::error_code ReadError;
     bool Woken = false;
     std::chrono::milliseconds ReceiveWait{};
+    std::chrono::milliseconds WriteTimeout{};
+
+    // Ends a receive wait at its deadline. A wait that ended otherwise leaves its cancelled handler behind;
+    // the generation keeps that handler from ending the next wait.
+    asio::steady_timer WaitTimer;
+    unsigned WaitGeneration = 0;
+    bool WaitOver = false;
 };
 
 TPiShockBrokerConnection::TPiShockBrokerConnection(const std::string& Username, const std::string& ApiKey,
@@ -119,6 +125,7 @@ TPiShockBrokerConnection::TPiShockBrokerConnection(const std::string& Username, 
     : Transport(std::make_unique<TTransport>(Endpoint)) {
     TTransport& T = *Transport;
     T.ReceiveWait = Timings.ReceiveWait;
+    T.WriteTimeout = Timings.WriteTimeout;
     // Declared after Transport exists and destroyed before this constructor can leave, so the callback never
     // outlives what it touches.
     std::stop_callback OnStop(Stop, [&T] { T.Abort(); });
@@ -128,25 +135,19 @@ TPiShockBrokerConnection::TPiShockBrokerConnection(const std::string& Username, 
     beast::error_code Error;
 
     T.ThrowIfAborted();
-    tcp::resolver::results_type Addresses;
-    T.Resolver.async_resolve(Endpoint.Host, std::to_string(Endpoint.Port),
-                             [&](beast::error_code Ec, tcp::resolver::results_type Results) {
-                                 Error = Ec;
-                                 Addresses = std::move(Results);
-                                 Done = true;
-                             });
-    T.RunUntil(Done);
-    T.ThrowIfAborted();
-    if (Error)
-        ThrowNetworkError(DescribeNetworkError(Error));
+    // The lookup and the TCP connect share one deadline. The lookup is not waited for past a stop request.
+    const auto ConnectDeadline = std::chrono::steady_clock::now() + Timings.ConnectTimeout;
+    const auto Addresses = LookUpHost(Endpoint, ConnectDeadline, Stop);
+    if (Stop.stop_requested())
+        throw EPiShockError("The PiShock connection was closed");
 
-    // Each address in turn, on a socket of our own opening; one connect timeout for them all.
-    Tcp.expires_after(Timings.ConnectTimeout);
+    // Each address in turn, on a socket of our own opening, within what is left of the deadline.
+    Tcp.expires_at(ConnectDeadline);
     Error = asio::error::host_not_found;
-    for (const auto& Address : Addresses) {
-        OpenPrivateSocket(Tcp.socket(), Address.endpoint().protocol());
+    for (const tcp::endpoint& Address : Addresses) {
+        OpenPrivateSocket(Tcp.socket(), Address.protocol());
         Done = false;
-        Tcp.async_connect(Address.endpoint(), [&](beast::error_code Ec) {
+        Tcp.async_connect(Address, [&](beast::error_code Ec) {
             Error = Ec;
             Done = true;
         });
@@ -225,19 +226,36 @@ void TPiShockBrokerConnection::Send(const std::string& Text) {
     TTransport& T = *Transport;
     bool Done = false;
     beast::error_code Error;
+    // With a read outstanding this deadline applies to the write alone; the stream closes the socket when
+    // it passes, which also ends that read.
+    auto& Tcp = beast::get_lowest_layer(T.Ws);
+    const auto Deadline = std::chrono::steady_clock::now() + T.WriteTimeout;
+    Tcp.expires_at(Deadline);
     T.Ws.async_write(asio::buffer(Text), [&](beast::error_code Ec, std::size_t) {
         Error = Ec;
         Done = true;
     });
     // This may also complete the outstanding read; ReadIncoming picks that up.
     T.RunUntil(Done);
+    Tcp.expires_never();
+    // The deadline shows as a timeout or, when the WebSocket layer saw the read fail first, as a cancelled
+    // write.
+    if (Error && (Error == beast::error::timeout || std::chrono::steady_clock::now() >= Deadline)) {
+        Closed = true;
+        T.Drop();
+        throw EPiShockError(StoppedReplyingText);
+    }
     if (Error)
         ThrowNetworkError(DescribeNetworkError(Error));
 }
 
 bool TPiShockBrokerConnection::ReceiveReply(TReply& Reply) {
+    return ReceiveReply(Reply, std::chrono::steady_clock::now() + Transport->ReceiveWait);
+}
+
+bool TPiShockBrokerConnection::ReceiveReply(TReply& Reply, std::chrono::steady_clock::time_point WaitUntil) {
     if (Replies.empty() && !Closed)
-        ReadIncoming();
+        ReadIncoming(WaitUntil);
     if (!Replies.empty()) {
         Reply = std::move(Replies.front());
         Replies.pop_front();
@@ -247,12 +265,16 @@ bool TPiShockBrokerConnection::ReceiveReply(TReply& Reply) {
     return false;
 }
 
+void TPiShockBrokerConnection::Abort() {
+    Transport->Abort();
+}
+
 void TPiShockBrokerConnection::Wake() {
     TTransport* T = Transport.get();
     asio::post(T->Io, [T] { T->Woken = true; });
 }
 
-void TPiShockBrokerConnection::ReadIncoming() {
+void TPiShockBrokerConnection::ReadIncoming(std::chrono::steady_clock::time_point WaitUntil) {
     TTransport& T = *Transport;
     const auto StartRead = [&T] {
         T.ReadPending = true;
@@ -265,10 +287,19 @@ void TPiShockBrokerConnection::ReadIncoming() {
 
     if (!T.ReadPending)
         StartRead();
-    const auto Deadline = std::chrono::steady_clock::now() + T.ReceiveWait;
+    // A timer rather than run_one_until, which wakes the thread every second however far off the
+    // deadline is.
+    T.WaitOver = false;
+    const unsigned Generation = ++T.WaitGeneration;
+    T.WaitTimer.expires_at(WaitUntil);
+    T.WaitTimer.async_wait([&T, Generation](beast::error_code Ec) {
+        if (!Ec && Generation == T.WaitGeneration)
+            T.WaitOver = true;
+    });
     T.Io.restart();
-    while (!T.ReadDone && !T.Woken && T.Io.run_one_until(Deadline) != 0) {
+    while (!T.ReadDone && !T.Woken && !T.WaitOver && T.Io.run_one() != 0) {
     }
+    T.WaitTimer.cancel();
     T.Woken = false;
 
     while (T.ReadDone) {

@@ -14,12 +14,16 @@
 
 // How long the connection waits for the network. The defaults are the product's; tests shorten them.
 struct TPiShockConnectionTimings {
+    // Looking up the host name and the TCP connect together; the lookup cannot take longer than this either.
     std::chrono::milliseconds ConnectTimeout{5000};
     // TLS and WebSocket opening once TCP stands: a broker that accepts and then says nothing must not hold
     // the client thread (and, through it, the program's shut-down) forever.
     std::chrono::milliseconds OpeningTimeout{10000};
-    // The longest ReceiveReply waits when nothing arrives; it paces the client thread while connected.
+    // The longest ReceiveReply without a deadline of its own waits when nothing arrives.
     std::chrono::milliseconds ReceiveWait{10};
+    // One message written out: a broker that stops reading fills the socket's buffers, and a write that
+    // cannot finish must not hold the client thread.
+    std::chrono::milliseconds WriteTimeout{5000};
 };
 
 // The largest message we accept from the broker; its replies are a few dozen bytes.
@@ -45,21 +49,28 @@ public:
     TPiShockBrokerConnection(const TPiShockBrokerConnection&) = delete;
     TPiShockBrokerConnection& operator=(const TPiShockBrokerConnection&) = delete;
 
+    // Raises "The PiShock broker stopped replying" when the text could not be written within the write
+    // timeout (the connection is then closed), the transport's error for other failures.
     void Send(const std::string& Text);
     // True with the oldest reply when one is there; false when nothing arrived within the receive wait (or
     // Wake cut it short). Raises "The PiShock broker closed the connection" once the queued replies are
     // gone and the connection has ended, and the JSON reader's error for a message that is not JSON.
     bool ReceiveReply(TReply& Reply);
+    // The same, waiting until WaitUntil instead of the receive wait. The thread sleeps meanwhile: nothing
+    // but arriving data, Wake or WaitUntil ends the wait.
+    bool ReceiveReply(TReply& Reply, std::chrono::steady_clock::time_point WaitUntil);
 
-    // Ends a ReceiveReply wait under way (or the next one) early. The only operation that may be called from
-    // another thread.
+    // Ends a ReceiveReply wait under way (or the next one) early. May be called from another thread.
     void Wake();
+    // Drops the connection from another thread: a write or a wait under way ends at once, and every later
+    // operation fails.
+    void Abort();
 
 private:
     struct TTransport;
 
     void CheckOpen() const;
-    void ReadIncoming();
+    void ReadIncoming(std::chrono::steady_clock::time_point WaitUntil);
     void MessageReceived(const std::string& Text);
 
     std::unique_ptr<TTransport> Transport;

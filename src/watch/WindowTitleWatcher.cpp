@@ -1,5 +1,7 @@
 #include "watch/WindowTitleWatcher.h"
 
+#include "common/ThreadName.h"
+
 #include <exception>
 #include <utility>
 
@@ -33,6 +35,7 @@ void TWindowTitleWatcher::SetPhase(bool NowListening, bool NowEnded) {
 }
 
 void TWindowTitleWatcher::Execute() noexcept {
+    SetCurrentThreadName("nk-watch");
     std::string Problem;
     try {
         EventSource.Run(

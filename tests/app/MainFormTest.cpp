@@ -179,11 +179,13 @@ TEST_F(MainFormTest, StartsWithTheDesignedCaptionsAndValues) {
     EXPECT_TRUE(LogMemo->toPlainText().isEmpty());
     EXPECT_EQ(LogMemo->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
 
-    auto* TrayIcon = Find<QSystemTrayIcon>(&Window, "TrayIcon");
-    EXPECT_FALSE(TrayIcon->isVisible());
-    EXPECT_EQ(TrayIcon->toolTip(), "Nudgekit is watching window titles");
-    EXPECT_FALSE(TrayIcon->icon().isNull());
-    EXPECT_FALSE(Window.windowIcon().isNull());
+    // The notification-area icon is made when watching starts: asking for a notification area would
+    // hold up the first frame.
+    EXPECT_EQ(Window.findChild<QSystemTrayIcon*>("TrayIcon"), nullptr);
+    // The icon follows the first frame.
+    Window.show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !Window.windowIcon().isNull(); }, 5000));
+    EXPECT_FALSE(QApplication::windowIcon().isNull());
 }
 
 TEST_F(MainFormTest, MenusHoldTheirItemsInOrder) {
@@ -367,7 +369,7 @@ TEST_F(MainFormTest, TestStimulusGoesToTheSelectedShockersDevice) {
     boost::asio::io_context Io;
     boost::asio::ip::tcp::acceptor Probe(Io, {boost::asio::ip::make_address("127.0.0.1"), 0});
     TServiceEndpoints Endpoints;
-    Endpoints.Pavlok = {"127.0.0.1", Probe.local_endpoint().port(), NUDGEKIT_TEST_CERTS_DIR "/ca.pem"};
+    Endpoints.Pavlok = {"127.0.0.1", Probe.local_endpoint().port(), NUDGEKIT_TEST_CERTS_DIR "/ca.pem", {}};
     Probe.close();
     DataFolder.WriteDataFile("shockers.dat", ShockerFile({{"a", "Arm"}}));
 

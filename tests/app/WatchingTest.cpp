@@ -5,6 +5,7 @@
 #include "app/MainForm.h"
 #include "app/MessageBoxes.h"
 #include "support/FakeHttpsServer.h"
+#include "support/StalledResolver.h"
 #include "support/TempDataFolder.h"
 
 #include <QComboBox>
@@ -17,6 +18,7 @@
 
 #include <gmock/gmock.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -192,11 +194,52 @@ TEST_F(WatchingTest, StartingAgainWatchesAfreshAndClosingWhileWatchingStopsTheWa
     EXPECT_EQ(Pavlok.Requests().size(), 2u);
 }
 
+// On a network that swallows DNS queries, a device may be looking up its service's host name when the
+// user stops watching or closes the window; neither may wait for that lookup.
+TEST_F(WatchingTest, StoppingAndClosingDoNotWaitForAHostNameLookup) {
+    struct TCase {
+        const char* Shockers;
+        bool SendFirst; // a Pavlok looks up only when a stimulus goes out; a PiShock as soon as it exists
+    };
+    const TCase Cases[] = {
+        {"[p]\r\nType=Pavlok\r\nName=Arm\r\nApiToken=secret\r\n", true},
+        {"[s]\r\nType=PiShock\r\nName=Leg\r\nUsername=ann\r\nApiKey=key\r\nUserId=1\r\n"
+         "ClientId=2\r\nShockerId=3\r\n",
+         false},
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.Shockers);
+        TStalledResolver Stalled;
+        Endpoints.Pavlok = {"api.invalid", 443, {}, Stalled.Resolver()};
+        Endpoints.PiShock = {"broker.invalid", 443, {}, Stalled.Resolver()};
+        DataFolder.WriteDataFile("shockers.dat", Case.Shockers);
+        auto Window = std::make_unique<TMainForm>(Endpoints);
+        WatchForText(*Window);
+        const auto StartWatchingWithALookupUnderWay = [&](std::size_t Lookups) {
+            if (Case.SendFirst)
+                QTest::mouseClick(Find<QPushButton>(Window.get(), "SendButton"), Qt::LeftButton);
+            ClickWatchButton(*Window);
+            ASSERT_TRUE(Stalled.WaitUntilAsked(Lookups, 10s));
+        };
+        using TClock = std::chrono::steady_clock;
+
+        StartWatchingWithALookupUnderWay(1);
+        auto Started = TClock::now();
+        ClickWatchButton(*Window);
+        EXPECT_LT(TClock::now() - Started, 200ms) << "stopping watching";
+        EXPECT_EQ(Find<QPushButton>(Window.get(), "WatchButton")->text(), "Start watching");
+
+        StartWatchingWithALookupUnderWay(2);
+        Started = TClock::now();
+        Window.reset();
+        EXPECT_LT(TClock::now() - Started, 200ms) << "closing the window";
+    }
+}
+
 // Needs a window manager; the notification area (trayer in scripts/test.sh) decides which way it goes.
 TEST_F(WatchingTest, MinimizingWhileWatchingHidesTheWindowInTheNotificationArea) {
     UsePavlokShocker();
     TMainForm Window(Endpoints);
-    auto* TrayIcon = Find<QSystemTrayIcon>(&Window, "TrayIcon");
     Window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window));
 
@@ -205,11 +248,15 @@ TEST_F(WatchingTest, MinimizingWhileWatchingHidesTheWindowInTheNotificationArea)
     ASSERT_TRUE(QTest::qWaitFor([&] { return Window.isMinimized(); }, 5000));
     QTest::qWait(100);
     EXPECT_TRUE(Window.isVisible());
-    EXPECT_FALSE(TrayIcon->isVisible());
+    EXPECT_EQ(Window.findChild<QSystemTrayIcon*>("TrayIcon"), nullptr);
     Window.showNormal();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !Window.isMinimized(); }, 5000));
 
     ClickWatchButton(Window);
+    auto* TrayIcon = Find<QSystemTrayIcon>(&Window, "TrayIcon");
+    ASSERT_NE(TrayIcon, nullptr);
+    EXPECT_FALSE(TrayIcon->isVisible());
+    EXPECT_FALSE(TrayIcon->icon().isNull());
     Window.showMinimized();
     if (!QSystemTrayIcon::isSystemTrayAvailable()) {
         // Hidden, the window could not be brought back: it stays an ordinary minimized window.

@@ -1,6 +1,7 @@
 #include "devices/PavlokDevice.h"
 
 #include "support/FakeHttpsServer.h"
+#include "support/StalledResolver.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -200,6 +201,22 @@ TEST_F(PavlokDeviceTest, TwoStimuliAtOnceSendTwoIndependentRequests) {
                             R"({ "stimulus" : { "stimulusType" : "zap", "stimulusValue" : 10 } })"),
             ExpectedRequest(Server.Port(), "Bearer " + Token,
                             R"({ "stimulus" : { "stimulusType" : "beep", "stimulusValue" : 20 } })")));
+}
+
+TEST_F(PavlokDeviceTest, LaterStimuliResumeTheTlsSessionTheServerOffered) {
+    for (int I = 0; I < 3; ++I)
+        ASSERT_EQ(FailureOf([&] { Device.Zap(70); }), "");
+    EXPECT_EQ(Server.AcceptedConnections(), 3u);
+    EXPECT_THAT(Server.ResumedSessions(), ::testing::ElementsAre(false, true, true));
+}
+
+TEST(PavlokDeviceReach, AHostNameLookupThatNeverAnswersEndsAtTheConnectTimeout) {
+    TStalledResolver Stalled;
+    TPavlokDevice Device(Token, {"api.invalid", 443, {}, Stalled.Resolver()}, {300ms, 2000ms});
+    const auto Started = std::chrono::steady_clock::now();
+    EXPECT_EQ(FailureOf([&] { Device.Zap(70); }),
+              "Could not reach the Pavlok API: The host name lookup timed out");
+    EXPECT_LT(std::chrono::steady_clock::now() - Started, 5s);
 }
 
 TEST(PavlokDeviceReach, ConnectionRefused) {

@@ -2,6 +2,7 @@
 
 #include "support/FakeHttpsServer.h"
 #include "support/FakePiShockBroker.h"
+#include "support/StalledResolver.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using ::testing::ElementsAre;
@@ -336,6 +338,80 @@ TEST(PiShockBrokerClient, TheBrokersWordsReachTheUserOnOneLineShortAndWithoutThe
     const std::string Garbled = Outcome(Client, "garble");
     EXPECT_EQ(Garbled.find('\n'), std::string::npos) << Garbled;
     EXPECT_LT(Garbled.size(), 400u) << Garbled;
+}
+
+TEST(PiShockBrokerClient, AHostNameLookupThatNeverAnswersNeitherHangsTheClientNorItsEnd) {
+    TStalledResolver Stalled;
+    ServiceEndpoint Endpoint{"broker.invalid", 443, {}, Stalled.Resolver()};
+    TNotices Notices;
+    TPiShockTimings Timings = FastTimings();
+    Timings.Connection.ConnectTimeout = 300ms;
+    Timings.FirstReconnectDelay = 1h; // one attempt
+    auto Client = std::make_unique<TPiShockBrokerClient>("ann", "key", Notices.Handler(), Endpoint, Timings);
+
+    // The lookup has a deadline of its own ...
+    ASSERT_TRUE(Notices.WaitFor(1, 10s));
+    EXPECT_THAT(Notices.Get(), ElementsAre("PiShock connection problem, reconnecting in the background: "
+                                           "The host name lookup timed out"));
+    Client.reset();
+
+    // ... and stopping does not wait for one under way.
+    Timings.FirstReconnectDelay = 20ms;
+    Timings.Connection.ConnectTimeout = 1h;
+    Client = std::make_unique<TPiShockBrokerClient>("ann", "key", Notices.Handler(), Endpoint, Timings);
+    ASSERT_TRUE(Stalled.WaitUntilAsked(2, 10s));
+    auto Queued = SendInBackground(*Client, "queued");
+    std::this_thread::sleep_for(50ms);
+    const auto Destroying = TClock::now();
+    Client.reset();
+    EXPECT_LT(TClock::now() - Destroying, 200ms);
+    EXPECT_EQ(Queued.get(), Closed);
+}
+
+TEST(PiShockBrokerClient, ABrokerThatStopsReadingFailsTheWriteInTimeAndIsReconnected) {
+    // The broker's thread hangs on "stall", so it reads nothing more on any connection until released.
+    std::promise<void> Release;
+    std::shared_future<void> Released = Release.get_future().share();
+    TFakePiShockBroker Broker;
+    Broker.SetResponder([Released](const std::string& Message, std::size_t) {
+        if (Message == "stall")
+            Released.wait();
+        return TBrokerAnswer::Ok();
+    });
+    struct TReleaseAtEnd {
+        std::promise<void>& Release;
+        bool Done = false;
+        void operator()() {
+            if (!std::exchange(Done, true))
+                Release.set_value();
+        }
+        ~TReleaseAtEnd() { (*this)(); }
+    } ReleaseBroker{Release};
+
+    TPiShockTimings Timings = FastTimings();
+    Timings.ReplyTimeout = 30s; // long after the write's own deadline
+    Timings.QueueExpiry = 1h;
+    Timings.Connection.WriteTimeout = 2s; // a whole message, even under a sanitizer
+    auto Client = std::make_unique<TPiShockBrokerClient>("ann", "key", TConnectionProblemHandler{},
+                                                         Broker.Endpoint(), Timings);
+    ASSERT_EQ(Outcome(*Client, "warm-up"), "");
+    auto Stall = SendInBackground(*Client, "stall");
+    ASSERT_TRUE(Broker.WaitForMessages(3, 5s));
+    // More than the socket buffers on both ends can take while nobody reads.
+    const std::string Large = "\"" + std::string(32 * 1024 * 1024, 'x') + "\"";
+    const auto Writing = TClock::now();
+    auto Stuck = SendInBackground(*Client, Large);
+
+    EXPECT_EQ(Stall.get(), "PiShock connection problem: The PiShock broker stopped replying");
+    EXPECT_LT(TClock::now() - Writing, 15s) << "noticed by the reply timeout, not the write's deadline";
+    ReleaseBroker();
+    EXPECT_TRUE(Broker.WaitForConnections(2, 10s)) << "no reconnect";
+    // The command whose write failed stays queued for the next connection, and stopping does not wait for
+    // a write under way.
+    const auto Destroying = TClock::now();
+    Client.reset();
+    EXPECT_LT(TClock::now() - Destroying, 200ms);
+    EXPECT_THAT(Stuck.get(), ::testing::AnyOf("", Closed));
 }
 
 } // namespace

@@ -24,7 +24,7 @@ using namespace std::chrono_literals;
 
 // Where a fake service listens, with no CA file: the system decides.
 ServiceEndpoint SystemTrusted(std::uint16_t Port) {
-    return {"localhost", Port, ""};
+    return {"localhost", Port, "", {}};
 }
 
 std::string PavlokFailure(const ServiceEndpoint& Endpoint) {

@@ -10,6 +10,7 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 
+#include <openssl/rand.h>
 #include <openssl/ssl.h>
 
 #include <algorithm>
@@ -47,9 +48,9 @@ std::string AnswerText(const TFakeHttpsReply& Reply) {
 
 } // namespace
 
-TFakeHttpsServer::TFakeHttpsServer(TTestCertificate Certificate)
+TFakeHttpsServer::TFakeHttpsServer(TTestCertificate Certificate, bool ResumeSessions)
     : TlsContext(MakeTestServerTlsContext(Certificate)),
-      Acceptor(Io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0)) {
+      Acceptor(Io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0)), ResumeSessions(ResumeSessions) {
     BoundPort = Acceptor.local_endpoint().port();
     asio::co_spawn(Io, Accept(), asio::detached);
     Thread = std::thread([this] {
@@ -81,6 +82,11 @@ std::vector<std::string> TFakeHttpsServer::ServerNames() const {
     return ReceivedServerNames;
 }
 
+std::vector<bool> TFakeHttpsServer::ResumedSessions() const {
+    std::lock_guard Guard(Lock);
+    return Resumed;
+}
+
 std::size_t TFakeHttpsServer::AcceptedConnections() const {
     std::lock_guard Guard(Lock);
     return AcceptCount;
@@ -99,6 +105,12 @@ asio::awaitable<void> TFakeHttpsServer::Accept() {
             std::lock_guard Guard(Lock);
             ++AcceptCount;
             Reply = CurrentReply;
+        }
+        // New ticket keys make every ticket handed out so far worthless.
+        if (!ResumeSessions) {
+            unsigned char Keys[80];
+            if (RAND_bytes(Keys, sizeof Keys) == 1)
+                SSL_CTX_set_tlsext_ticket_keys(TlsContext.native_handle(), Keys, sizeof Keys);
         }
         asio::co_spawn(Io, Serve(std::move(Socket), std::move(Reply)), asio::detached);
     }
@@ -122,6 +134,7 @@ asio::awaitable<void> TFakeHttpsServer::Serve(tcp::socket Socket, TFakeHttpsRepl
             const char* ServerName = SSL_get_servername(Stream.native_handle(), TLSEXT_NAMETYPE_host_name);
             std::lock_guard Guard(Lock);
             ReceivedServerNames.emplace_back(ServerName ? ServerName : "");
+            Resumed.push_back(SSL_session_reused(Stream.native_handle()) == 1);
         }
 
         std::string Request;

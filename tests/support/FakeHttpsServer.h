@@ -45,7 +45,10 @@ struct TFakeHttpsReply {
 // each connection as the current reply says. Connections are served concurrently.
 class TFakeHttpsServer {
 public:
-    explicit TFakeHttpsServer(TTestCertificate Certificate = TTestCertificate::Trusted);
+    // Without ResumeSessions every handshake is a full one: the server still hands out session tickets, as
+    // real servers do, but never accepts one back.
+    explicit TFakeHttpsServer(TTestCertificate Certificate = TTestCertificate::Trusted,
+                              bool ResumeSessions = true);
     ~TFakeHttpsServer();
     TFakeHttpsServer(const TFakeHttpsServer&) = delete;
     TFakeHttpsServer& operator=(const TFakeHttpsServer&) = delete;
@@ -60,6 +63,8 @@ public:
     std::vector<std::string> Requests() const;
     // The SNI host name each TLS handshake carried ("" when none), in order of completed handshakes.
     std::vector<std::string> ServerNames() const;
+    // Whether each completed handshake resumed an earlier TLS session, in the same order.
+    std::vector<bool> ResumedSessions() const;
     std::size_t AcceptedConnections() const;
     // Blocks until Count requests have arrived or Timeout has passed; true when they arrived.
     bool WaitForRequests(std::size_t Count, std::chrono::milliseconds Timeout) const;
@@ -72,12 +77,14 @@ private:
     boost::asio::ssl::context TlsContext;
     boost::asio::ip::tcp::acceptor Acceptor;
     std::uint16_t BoundPort = 0;
+    bool ResumeSessions = true;
 
     mutable std::mutex Lock;
     mutable std::condition_variable RequestArrived;
     TFakeHttpsReply CurrentReply;
     std::vector<std::string> ReceivedRequests;
     std::vector<std::string> ReceivedServerNames;
+    std::vector<bool> Resumed;
     std::size_t AcceptCount = 0;
 
     std::thread Thread;

@@ -216,6 +216,8 @@ asio::awaitable<void> TFakePiShockBroker::Serve(tcp::socket Socket, std::size_t 
     if (AcceptError)
         co_return;
     Ws.text(true);
+    // Room for the oversized messages that tests use to fill the socket buffers.
+    Ws.read_message_max(64 * 1024 * 1024);
 
     for (;;) {
         beast::flat_buffer Buffer;

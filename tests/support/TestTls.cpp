@@ -28,5 +28,5 @@ boost::asio::ssl::context MakeTestServerTlsContext(TTestCertificate Certificate)
 }
 
 ServiceEndpoint TestEndpoint(std::uint16_t Port) {
-    return {"localhost", Port, TestCaFile()};
+    return {"localhost", Port, TestCaFile(), {}};
 }

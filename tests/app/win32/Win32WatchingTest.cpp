@@ -84,7 +84,7 @@ protected:
                                  "[a]\r\nType=PiShock\r\nName=Collar\r\nUsername=ann\r\n"
                                  "ApiKey=secret\r\nUserId=1\r\nClientId=2\r\nShockerId=3\r\n");
         // No CA file: the broker's certificate is judged by the system, which trusts the test CA for now.
-        Endpoints.PiShock = {"localhost", Broker.Port(), ""};
+        Endpoints.PiShock = {"localhost", Broker.Port(), "", {}};
     }
 
     // Unique to this process: other programs on the display cannot match by chance.
