@@ -20,5 +20,11 @@ trap cleanup EXIT
 
 wineboot --init >"$Work/wineboot.log" 2>&1 || { cat "$Work/wineboot.log"; exit 1; }
 wineserver -w
+# Wine starts its desktop and service processes with the first window, and they keep the standard output of
+# whoever started them: started inside CTest, they would hold a test's output open long after it ended. So
+# the prefix is kept alive and one window is shown and closed here first.
+wineserver -p
+timeout 120 wine build-windows/win32_program_test.exe --gtest_filter='*StartsToItsMainWindow*' \
+    </dev/null >/dev/null 2>&1 || true
 
 (cd build-windows && ctest --output-on-failure -j "$(nproc)")

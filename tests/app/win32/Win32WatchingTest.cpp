@@ -121,13 +121,15 @@ TEST_F(Win32WatchingTest, AnotherProgramsTitleSendsTheChosenStimulus) {
 
 TEST_F(Win32WatchingTest, MinimizingWhileWatchingHidesTheWindowInTheNotificationArea) {
     TMainForm Window(Endpoints);
-    auto* TrayIcon = Find<QSystemTrayIcon>(&Window, "TrayIcon");
     Window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window));
     ASSERT_TRUE(QSystemTrayIcon::isSystemTrayAvailable());
 
     Find<QLineEdit>(&Window, "TitleSearchTextEdit")->setText(QString::fromStdString(Text));
     QTest::mouseClick(Find<QPushButton>(&Window, "WatchButton"), Qt::LeftButton);
+    // The icon is made when watching first starts.
+    auto* TrayIcon = Find<QSystemTrayIcon>(&Window, "TrayIcon");
+    ASSERT_NE(TrayIcon, nullptr);
     Window.showMinimized();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !Window.isVisible() && TrayIcon->isVisible(); }, 10000));
     EXPECT_EQ(TrayIcon->toolTip(), "Nudgekit is watching window titles");

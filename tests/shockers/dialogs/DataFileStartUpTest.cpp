@@ -80,7 +80,11 @@ class DataFileStartUpTest : public testing::TestWithParam<std::tuple<const char*
 
 TEST_P(DataFileStartUpTest, TheWindowComesUpTheErrorNamesTheFileAndTheFileIsKept) {
     const auto& [FileName, Bad] = GetParam();
-#ifndef _WIN32
+#ifdef _WIN32
+    // Permissions there are a read-only mark, which stops nobody reading; the other rows cover it.
+    if (std::string(Bad.Name) == "Unreadable")
+        GTEST_SKIP() << "no permission bit on Windows makes a file unreadable to its owner";
+#else
     // Root reads a file whatever its permissions say; the folder and FIFO rows cover "cannot be read".
     if (std::string(Bad.Name) == "Unreadable" && ::geteuid() == 0)
         GTEST_SKIP() << "running as root, for whom no permission makes a file unreadable";
