@@ -1,5 +1,6 @@
 // The Windows program itself, nudgekit.exe beside this test: what it carries (icon, version information,
 // manifest) and that it starts to its main window and ends with status 0 when that window is closed.
+#include "support/SiblingProgram.h"
 #include "support/TempDataFolder.h"
 
 #include <windows.h>
@@ -10,13 +11,6 @@
 #include <string>
 
 namespace {
-
-std::wstring SiblingPath(const wchar_t* FileName) {
-    wchar_t Path[MAX_PATH];
-    const DWORD Length = GetModuleFileNameW(nullptr, Path, MAX_PATH);
-    const std::wstring Own(Path, Length);
-    return Own.substr(0, Own.find_last_of(L"\\/") + 1) + FileName;
-}
 
 std::string ResourceText(HMODULE Module, LPCWSTR Type, LPCWSTR Name) {
     const HRSRC Found = FindResourceW(Module, Name, Type);

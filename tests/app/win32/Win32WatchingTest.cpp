@@ -3,6 +3,7 @@
 // stimulus; while watching, minimizing puts the window into the notification area.
 #include "app/MainForm.h"
 #include "support/FakePiShockBroker.h"
+#include "support/SiblingProgram.h"
 #include "support/TempDataFolder.h"
 #include "support/WindowsRootStore.h"
 
@@ -33,13 +34,6 @@ template <typename T> T* Find(const QObject* Root, const char* Name) {
 
 int Triggers(const TMainForm& Window) {
     return static_cast<int>(Find<QPlainTextEdit>(&Window, "LogMemo")->toPlainText().count("Triggered "));
-}
-
-std::wstring SiblingPath(const wchar_t* FileName) {
-    wchar_t Path[MAX_PATH];
-    const DWORD Length = GetModuleFileNameW(nullptr, Path, MAX_PATH);
-    const std::wstring Own(Path, Length);
-    return Own.substr(0, Own.find_last_of(L"\\/") + 1) + FileName;
 }
 
 // TitleShower.exe, showing Title in its window's title until this goes.

@@ -2,6 +2,7 @@
 // The title changes come from TitleChanger.exe, another process, which knows what each change must give;
 // this side reports every notification to it through a named semaphore.
 #include "TestGuiQueue.h"
+#include "support/SiblingProgram.h"
 #include "watch/WindowTitleWatcher.h"
 
 #include <windows.h>
@@ -23,13 +24,6 @@ void Check(bool Condition, const char* What) {
         std::printf("  failed: %s\n", What);
         Failed = true;
     }
-}
-
-std::wstring SiblingPath(const wchar_t* FileName) {
-    wchar_t Path[MAX_PATH];
-    const DWORD Length = GetModuleFileNameW(nullptr, Path, MAX_PATH);
-    std::wstring Folder(Path, Length);
-    return Folder.substr(0, Folder.find_last_of(L"\\/") + 1) + FileName;
 }
 
 // Name changes of our own windows are never reported (Wine raises them despite WINEVENT_SKIPOWNPROCESS).
