@@ -69,10 +69,10 @@ std::string EncodeBrokerQueryValue(std::string_view Value) {
 // owning thread runs; other threads may only post to it (Wake, and the stop request during the opening).
 struct TPiShockBrokerConnection::TTransport {
     explicit TTransport(const ServiceEndpoint& Endpoint)
-        : TlsContext(MakeTlsClientContext(Endpoint)), Ws(Io, TlsContext), WaitTimer(Io) {}
+        : TlsContext(MakeTlsClientContext(Endpoint)), Ws(Io, TlsContext), WaitTimer(Io), WriteTimer(Io) {}
 
     // Runs the io_context on this thread until the operation that sets Done has completed. Every operation
-    // ends by itself: the TCP stream's deadline or Abort cancels it.
+    // ends by itself: a deadline or Abort cancels it.
     void RunUntil(const bool& Done) {
         Io.restart();
         while (!Done && Io.run_one() != 0) {
@@ -92,9 +92,14 @@ struct TPiShockBrokerConnection::TTransport {
             throw EPiShockError("The PiShock connection was closed");
     }
 
+    // Cancelling first completes a write under way at once: on Windows, closing alone leaves an overlapped
+    // send to a peer that stopped reading pending for good under some socket layers, and the io_context
+    // would then wait for it when it is destroyed.
     void Drop() {
         beast::error_code Ignored;
-        beast::get_lowest_layer(Ws).socket().close(Ignored);
+        auto& Socket = beast::get_lowest_layer(Ws).socket();
+        Socket.cancel(Ignored);
+        Socket.close(Ignored);
     }
 
     asio::io_context Io;
@@ -116,6 +121,9 @@ struct TPiShockBrokerConnection::TTransport {
     asio::steady_timer WaitTimer;
     unsigned WaitGeneration = 0;
     bool WaitOver = false;
+
+    // Ends a write that outlives its deadline.
+    asio::steady_timer WriteTimer;
 };
 
 TPiShockBrokerConnection::TPiShockBrokerConnection(const std::string& Username, const std::string& ApiKey,
@@ -226,23 +234,29 @@ void TPiShockBrokerConnection::Send(const std::string& Text) {
     TTransport& T = *Transport;
     bool Done = false;
     beast::error_code Error;
-    // With a read outstanding this deadline applies to the write alone; the stream closes the socket when
-    // it passes, which also ends that read.
-    auto& Tcp = beast::get_lowest_layer(T.Ws);
-    const auto Deadline = std::chrono::steady_clock::now() + T.WriteTimeout;
-    Tcp.expires_at(Deadline);
+    // With a read outstanding the deadline applies to the write alone. Dropping the socket when it passes
+    // ends the write and that read.
+    bool TimedOut = false;
+    bool TimerDone = false;
+    T.WriteTimer.expires_after(T.WriteTimeout);
+    T.WriteTimer.async_wait([&](beast::error_code Ec) {
+        TimerDone = true;
+        if (!Ec && !Done) {
+            TimedOut = true;
+            T.Drop();
+        }
+    });
     T.Ws.async_write(asio::buffer(Text), [&](beast::error_code Ec, std::size_t) {
         Error = Ec;
         Done = true;
     });
     // This may also complete the outstanding read; ReadIncoming picks that up.
     T.RunUntil(Done);
-    Tcp.expires_never();
-    // The deadline shows as a timeout or, when the WebSocket layer saw the read fail first, as a cancelled
-    // write.
-    if (Error && (Error == beast::error::timeout || std::chrono::steady_clock::now() >= Deadline)) {
+    // The timer's handler refers to this frame, so it has to have run before Send returns.
+    T.WriteTimer.cancel();
+    T.RunUntil(TimerDone);
+    if (TimedOut) {
         Closed = true;
-        T.Drop();
         throw EPiShockError(StoppedReplyingText);
     }
     if (Error)

@@ -341,9 +341,6 @@ TEST(PiShockBrokerClient, TheBrokersWordsReachTheUserOnOneLineShortAndWithoutThe
 }
 
 TEST(PiShockBrokerClient, AHostNameLookupThatNeverAnswersNeitherHangsTheClientNorItsEnd) {
-#ifdef _WIN32
-    GTEST_SKIP() << "Under Wine this test does not end yet; stopping a lookup under way is not proven there.";
-#endif
     TStalledResolver Stalled;
     ServiceEndpoint Endpoint{"broker.invalid", 443, {}, Stalled.Resolver()};
     TNotices Notices;
@@ -372,9 +369,6 @@ TEST(PiShockBrokerClient, AHostNameLookupThatNeverAnswersNeitherHangsTheClientNo
 }
 
 TEST(PiShockBrokerClient, ABrokerThatStopsReadingFailsTheWriteInTimeAndIsReconnected) {
-#ifdef _WIN32
-    GTEST_SKIP() << "Under Wine this test does not end yet; the write deadline is not proven there.";
-#endif
     // The broker's thread hangs on "stall", so it reads nothing more on any connection until released.
     std::promise<void> Release;
     std::shared_future<void> Released = Release.get_future().share();
