@@ -12,7 +12,8 @@ nudgekit_install_packages "${NUDGEKIT_BUILD_PACKAGES[@]}" "${NUDGEKIT_TEST_PACKA
     "${NUDGEKIT_WINDOWS_PACKAGES[@]}" "${NUDGEKIT_FUZZ_PACKAGES[@]}"
 
 Jobs=$(nproc)
-Failed=0
+# What failed before the normal build, named again just above its summary, where a short log still shows it.
+FailedSteps=()
 
 # --- An X display of our own for the tests that need one ------------------------------------------------
 XvfbPid=""
@@ -46,33 +47,46 @@ configure_and_build() { # dir, extra cmake arguments...
     # Every option is given, so a folder that scripts/run.sh configured without tests gets them back.
     cmake -S . -B "$Dir" -G Ninja -DNUDGEKIT_WARNINGS_AS_ERRORS=ON -DNUDGEKIT_BUILD_TESTS=ON -DNUDGEKIT_SANITIZE= \
         -DNUDGEKIT_BUILD_GUI=ON -DNUDGEKIT_BUILD_BENCH=ON "$@" >/dev/null
-    cmake --build "$Dir" -j "$Jobs"
+    # The compiler's lines only matter when the build fails.
+    cmake --build "$Dir" -j "$Jobs" >"$Dir/build.log" 2>&1 || { tail -n 100 "$Dir/build.log"; exit 1; }
+    echo "Built $Dir."
 }
 
-run_ctest() { # dir, extra ctest arguments...
-    local Dir=$1
-    shift
-    (cd "$Dir" && ctest --output-on-failure -j "$Jobs" "$@") || Failed=1
+# The tests a CTest run in Dir failed, on one line.
+failed_tests() { # dir
+    local Log="$1/Testing/Temporary/LastTestsFailed.log"
+    [ -f "$Log" ] && cut -d: -f2- "$Log" | paste -sd ' ' || echo "(no test ran)"
+}
+
+run_ctest() { # step name, dir, extra ctest arguments...
+    local Step=$1 Dir=$2
+    shift 2
+    rm -f "$Dir/Testing/Temporary/LastTestsFailed.log"
+    (cd "$Dir" && ctest --output-on-failure -j "$Jobs" "$@") || FailedSteps+=("$Step: $(failed_tests "$Dir")")
 }
 
 echo "=== Windows build, tests under Wine"
-bash scripts/wine-test.sh || Failed=1
+rm -f build-windows/Testing/Temporary/LastTestsFailed.log
+bash scripts/wine-test.sh || FailedSteps+=("Windows tests under Wine: $(failed_tests build-windows)")
 
 echo "=== ThreadSanitizer build (threaded core)"
 configure_and_build build-tsan -DCMAKE_BUILD_TYPE=Debug -DNUDGEKIT_SANITIZE=thread \
     -DNUDGEKIT_BUILD_GUI=OFF -DNUDGEKIT_BUILD_BENCH=OFF
-TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" run_ctest build-tsan -L tsan
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" run_ctest ThreadSanitizer build-tsan -L tsan
 
 echo "=== AddressSanitizer + UndefinedBehaviorSanitizer build"
 configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug -DNUDGEKIT_SANITIZE=address,undefined \
     -DNUDGEKIT_BUILD_BENCH=OFF
-ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="print_stacktrace=1" run_ctest build-asan
+ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="print_stacktrace=1" run_ctest AddressSanitizer build-asan
 
 echo "=== Fuzz targets (clang, libFuzzer, ASan + UBSan), ${NUDGEKIT_FUZZ_SECONDS:-30} s each"
-bash scripts/fuzz.sh all "${NUDGEKIT_FUZZ_SECONDS:-30}" || Failed=1
+bash scripts/fuzz.sh all "${NUDGEKIT_FUZZ_SECONDS:-30}" || FailedSteps+=("Fuzzing: see build-fuzz/findings")
 
 echo "=== Normal build"
 configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-run_ctest build
-
-exit $Failed
+if [ ${#FailedSteps[@]} -gt 0 ]; then
+    echo "Earlier steps failed (their output is above):"
+    printf '  %s\n' "${FailedSteps[@]}"
+fi
+run_ctest "Normal build" build
+exit $((${#FailedSteps[@]} > 0))
