@@ -24,7 +24,7 @@ namespace {
 // Shared by the waiting caller and the lookup thread, so whichever finishes last frees it.
 struct TLookupState {
     std::mutex Lock;
-    std::condition_variable_any Answered;
+    std::condition_variable Answered;
     std::optional<std::vector<std::string>> Addresses;
     std::string Failure;
 };
@@ -45,7 +45,7 @@ std::vector<std::string> SystemResolve(const std::string& Host) {
 }
 
 std::vector<tcp::endpoint> LookUpHost(const ServiceEndpoint& Endpoint,
-                                      std::chrono::steady_clock::time_point Deadline, std::stop_token Stop) {
+                                      std::chrono::steady_clock::time_point Deadline, TStopSignal* Stop) {
     // An address needs no lookup, and no thread.
     boost::system::error_code NotAnAddress;
     const auto Literal = asio::ip::make_address(Endpoint.Host, NotAnAddress);
@@ -77,9 +77,18 @@ std::vector<tcp::endpoint> LookUpHost(const ServiceEndpoint& Endpoint,
         }
     }).detach();
 
+    // Made before the lock is taken, so that it ends after the lock is released: its wake-up takes the lock.
+    std::optional<TStopSignal::TWakeUp> WakeOnStop;
+    if (Stop)
+        WakeOnStop.emplace(*Stop, [State] {
+            std::lock_guard Guard(State->Lock);
+            State->Answered.notify_all();
+        });
+    const auto Stopped = [Stop] { return Stop && Stop->Requested(); };
     std::unique_lock Guard(State->Lock);
-    if (!State->Answered.wait_until(Guard, Stop, Deadline, [&] { return State->Addresses.has_value(); })) {
-        if (Stop.stop_requested())
+    State->Answered.wait_until(Guard, Deadline, [&] { return State->Addresses.has_value() || Stopped(); });
+    if (!State->Addresses) {
+        if (Stopped())
             return {};
         throw std::runtime_error("The host name lookup timed out");
     }

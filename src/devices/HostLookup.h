@@ -1,11 +1,11 @@
 #pragma once
 
 #include "devices/ServiceEndpoint.h"
+#include "devices/StopSignal.h"
 
 #include <boost/asio/ip/tcp.hpp>
 
 #include <chrono>
-#include <stop_token>
 #include <vector>
 
 // The addresses of Endpoint's host, each with Endpoint's port. The lookup runs on a detached thread of its
@@ -19,7 +19,7 @@
 // decides what a stop means.
 std::vector<boost::asio::ip::tcp::endpoint> LookUpHost(const ServiceEndpoint& Endpoint,
                                                        std::chrono::steady_clock::time_point Deadline,
-                                                       std::stop_token Stop = {});
+                                                       TStopSignal* Stop = nullptr);
 
 // The system's resolver as a THostResolver: blocking, numeric addresses out.
 std::vector<std::string> SystemResolve(const std::string& Host);

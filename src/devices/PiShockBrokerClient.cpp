@@ -49,16 +49,16 @@ TPiShockBrokerClient::TPiShockBrokerClient(std::string Username, std::string Api
                                            ServiceEndpoint Endpoint, TPiShockTimings Timings)
     : Username(std::move(Username)), ApiKey(std::move(ApiKey)),
       ConnectionProblemHandler(std::move(ConnectionProblemHandler)), Endpoint(std::move(Endpoint)),
-      Timings(Timings), ReconnectDelay(Timings.FirstReconnectDelay),
-      Thread([this](std::stop_token Stop) { Execute(std::move(Stop)); }) {}
+      Timings(Timings), ReconnectDelay(Timings.FirstReconnectDelay), Thread([this] { Execute(); }) {}
 
 TPiShockBrokerClient::~TPiShockBrokerClient() {
     // The stop request also ends a reconnect pause and cuts a connection attempt short; aborting the
     // connection ends a receive wait or a write to a broker that stopped reading, so the thread sees the
     // request at once.
-    Thread.request_stop();
+    Stop.Request();
     {
         std::lock_guard Guard(Lock);
+        Wakeup.notify_all();
         if (CurrentConnection)
             CurrentConnection->Abort();
     }
@@ -78,20 +78,19 @@ void TPiShockBrokerClient::Send(const std::string& Text) {
     Command.WaitFor();
 }
 
-void TPiShockBrokerClient::Execute(std::stop_token Stop) {
+void TPiShockBrokerClient::Execute() {
     SetCurrentThreadName("nk-pishock");
-    ThreadStop = Stop;
-    while (!Stop.stop_requested()) {
+    while (!Stop.Requested()) {
         try {
             // A pass that failed because the stop request aborted the connection is no connection problem:
             // every command then ends as closed, below.
             try {
-                RunPass(Stop);
+                RunPass();
             } catch (const std::exception& Problem) {
-                if (!Stop.stop_requested())
+                if (!Stop.Requested())
                     HandleConnectionProblem(Problem.what());
             } catch (...) {
-                if (!Stop.stop_requested())
+                if (!Stop.Requested())
                     HandleConnectionProblem("Unknown error");
             }
         } catch (...) {
@@ -105,14 +104,14 @@ void TPiShockBrokerClient::Execute(std::stop_token Stop) {
     FailAll(ClosedText);
 }
 
-void TPiShockBrokerClient::RunPass(std::stop_token Stop) {
+void TPiShockBrokerClient::RunPass() {
     if (!Connection) {
         ExpireQueuedCommands();
         if (TClock::now() < NextConnectTime) {
-            Pause(Stop);
+            Pause();
             return;
         }
-        Connect(Stop);
+        Connect();
     }
     SendQueuedCommands();
     PingIfIdle();
@@ -124,13 +123,13 @@ void TPiShockBrokerClient::RunPass(std::stop_token Stop) {
 
 // Sleeps until the next connection attempt is due or the oldest queued command expires, whichever comes
 // first; a newly queued command (whose expiry may come earlier) and the stop request end it early.
-void TPiShockBrokerClient::Pause(std::stop_token Stop) {
+void TPiShockBrokerClient::Pause() {
     std::unique_lock Guard(Lock);
     auto Until = NextConnectTime;
     if (!Commands.empty())
         Until = std::min(Until, Commands.front()->CreatedAt + Timings.QueueExpiry + JustAfter);
     CommandQueued = false;
-    Wakeup.wait_until(Guard, Stop, Until, [this] { return CommandQueued; });
+    Wakeup.wait_until(Guard, Until, [this] { return CommandQueued || Stop.Requested(); });
 }
 
 // The PING falls due, or the oldest message in flight has waited too long: nothing else needs the thread
@@ -142,9 +141,9 @@ TPiShockBrokerClient::TClock::time_point TPiShockBrokerClient::NextDeadlineWhile
     return Until;
 }
 
-void TPiShockBrokerClient::Connect(std::stop_token Stop) {
-    auto NewConnection = std::make_unique<TPiShockBrokerConnection>(Username, ApiKey, Endpoint,
-                                                                    Timings.Connection, std::move(Stop));
+void TPiShockBrokerClient::Connect() {
+    auto NewConnection =
+        std::make_unique<TPiShockBrokerConnection>(Username, ApiKey, Endpoint, Timings.Connection, &Stop);
     {
         std::lock_guard Guard(Lock);
         CurrentConnection = NewConnection.get();
@@ -266,7 +265,7 @@ void TPiShockBrokerClient::FailAll(const std::string& Text) {
 }
 
 void TPiShockBrokerClient::ReportProblem(const std::string& Text) {
-    if (!ConnectionProblemHandler || ThreadStop.stop_requested())
+    if (!ConnectionProblemHandler || Stop.Requested())
         return;
     try {
         ConnectionProblemHandler(Text);

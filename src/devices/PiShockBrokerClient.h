@@ -3,13 +3,13 @@
 #include "devices/PiShockBrokerConnection.h"
 #include "devices/ServiceEndpoint.h"
 #include "devices/StimulusDevice.h"
+#include "devices/StopSignal.h"
 
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
-#include <stop_token>
 #include <string>
 #include <thread>
 
@@ -87,9 +87,9 @@ private:
         TClock::time_point SentAt;
     };
 
-    void Execute(std::stop_token Stop);
-    void RunPass(std::stop_token Stop);
-    void Connect(std::stop_token Stop);
+    void Execute();
+    void RunPass();
+    void Connect();
     void CloseConnection();
     void SendMessage(const std::string& Text, TCommand* Command);
     void SendQueuedCommands();
@@ -101,7 +101,7 @@ private:
     bool FailInFlight(const std::string& Text);
     void FailAll(const std::string& Text);
     void ReportProblem(const std::string& Text);
-    void Pause(std::stop_token Stop);
+    void Pause();
     TClock::time_point NextDeadlineWhileConnected() const;
 
     TCommand* TryPeekCommand();
@@ -114,11 +114,14 @@ private:
     const ServiceEndpoint Endpoint;
     const TPiShockTimings Timings;
 
+    // Set by the destructor; it ends a reconnect pause, a host name lookup and a connection attempt.
+    TStopSignal Stop;
+
     // Lock guards Commands, CommandQueued and CurrentConnection: a caller that queues a command wakes the
     // connection's receive wait or the reconnect pause, so the command goes out (or its expiry is planned)
     // at once.
     std::mutex Lock;
-    std::condition_variable_any Wakeup;
+    std::condition_variable Wakeup;
     std::deque<TCommand*> Commands;
     bool CommandQueued = false;
     TPiShockBrokerConnection* CurrentConnection = nullptr;
@@ -132,8 +135,7 @@ private:
     TClock::time_point LastSendTime{};
     TClock::time_point NextConnectTime{};
     std::chrono::milliseconds ReconnectDelay;
-    std::stop_token ThreadStop;
 
     // Last, so that everything above exists before the thread starts and outlives it.
-    std::jthread Thread;
+    std::thread Thread;
 };

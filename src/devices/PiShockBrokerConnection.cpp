@@ -18,6 +18,7 @@
 #include <boost/system/system_error.hpp>
 
 #include <atomic>
+#include <optional>
 #include <stdexcept>
 
 namespace asio = boost::asio;
@@ -129,14 +130,16 @@ struct TPiShockBrokerConnection::TTransport {
 TPiShockBrokerConnection::TPiShockBrokerConnection(const std::string& Username, const std::string& ApiKey,
                                                    const ServiceEndpoint& Endpoint,
                                                    const TPiShockConnectionTimings& Timings,
-                                                   std::stop_token Stop)
+                                                   TStopSignal* Stop)
     : Transport(std::make_unique<TTransport>(Endpoint)) {
     TTransport& T = *Transport;
     T.ReceiveWait = Timings.ReceiveWait;
     T.WriteTimeout = Timings.WriteTimeout;
     // Declared after Transport exists and destroyed before this constructor can leave, so the callback never
     // outlives what it touches.
-    std::stop_callback OnStop(Stop, [&T] { T.Abort(); });
+    std::optional<TStopSignal::TWakeUp> OnStop;
+    if (Stop)
+        OnStop.emplace(*Stop, [&T] { T.Abort(); });
     auto& Tcp = beast::get_lowest_layer(T.Ws);
 
     bool Done = false;
@@ -146,7 +149,7 @@ TPiShockBrokerConnection::TPiShockBrokerConnection(const std::string& Username, 
     // The lookup and the TCP connect share one deadline. The lookup is not waited for past a stop request.
     const auto ConnectDeadline = std::chrono::steady_clock::now() + Timings.ConnectTimeout;
     const auto Addresses = LookUpHost(Endpoint, ConnectDeadline, Stop);
-    if (Stop.stop_requested())
+    if (Stop && Stop->Requested())
         throw EPiShockError("The PiShock connection was closed");
 
     // Each address in turn, on a socket of our own opening, within what is left of the deadline.

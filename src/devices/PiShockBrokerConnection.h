@@ -3,12 +3,12 @@
 #include "devices/PiShockError.h"
 #include "devices/PiShockReply.h"
 #include "devices/ServiceEndpoint.h"
+#include "devices/StopSignal.h"
 
 #include <chrono>
 #include <cstddef>
 #include <deque>
 #include <memory>
-#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -43,7 +43,7 @@ public:
     // requested while the opening is under way: that ends the attempt at once, from any thread.
     TPiShockBrokerConnection(const std::string& Username, const std::string& ApiKey,
                              const ServiceEndpoint& Endpoint = PiShockBrokerEndpoint(),
-                             const TPiShockConnectionTimings& Timings = {}, std::stop_token Stop = {});
+                             const TPiShockConnectionTimings& Timings = {}, TStopSignal* Stop = nullptr);
     // Drops the connection without a close frame.
     ~TPiShockBrokerConnection();
     TPiShockBrokerConnection(const TPiShockBrokerConnection&) = delete;
