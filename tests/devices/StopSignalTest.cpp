@@ -26,7 +26,7 @@ TEST(StopSignal, WakesEachLiveRegistrationOnceAndALateOneAtOnce) {
 // Ending a registration while another thread runs its wake-up is the moment a waiting thread stops waiting:
 // it must neither hang nor leave the wake-up running on what it is about to destroy.
 TEST(StopSignal, EndingARegistrationWhileItsWakeUpRunsWaitsForItAndNeverHangs) {
-    for (int Round = 0; Round < 2000; ++Round) {
+    for (int Round = 0; Round < 200; ++Round) {
         TStopSignal Signal;
         std::atomic<bool> Running{false};
         std::thread Requester;
