@@ -35,29 +35,38 @@ imports_of() { # file
     x86_64-w64-mingw32-objdump -p "$1" | sed -n 's/^[[:space:]]*DLL Name: //p'
 }
 
-# Every file to pack, relative to the build folder: the program, the plugins and, transitively, the DLLs
-# they import that are found in the build folder (where cmake/WindowsRuntime.cmake put them).
-declare -A Packed=()
+# Where the DLLs are looked for: beside the program (where cmake/WindowsRuntime.cmake copies what it knows
+# of), then the SDK's own, for one that a newer SDK brings and that list does not know yet.
+QtDir=$(sed -n 's/^Qt6_DIR:PATH=//p' "$Build/CMakeCache.txt")
+DllDirs=("$Build" "$(realpath -m "$QtDir/../../../bin")")
+
+# Every file to pack, by its place in the package, and where it comes from: the program, the plugins and,
+# transitively, the DLLs they import that are not a part of Windows.
+declare -A Source=()
 Queue=(nudgekit.exe "${Plugins[@]}")
+for File in "${Queue[@]}"; do Source[$File]=$Build/$File; done
+declare -A Walked=()
 while [ ${#Queue[@]} -gt 0 ]; do
     File=${Queue[0]}
     Queue=("${Queue[@]:1}")
-    [ -n "${Packed[$File]:-}" ] && continue
-    [ -f "$Build/$File" ] || { echo "$Build/$File is missing." >&2; exit 1; }
-    Packed[$File]=1
+    [ -n "${Walked[$File]:-}" ] && continue
+    Walked[$File]=1
+    [ -f "${Source[$File]}" ] || { echo "${Source[$File]} is missing." >&2; exit 1; }
     while read -r Dll; do
         [ -n "$Dll" ] || continue
-        # Windows finds DLLs whatever their case; the build folder holds them as the SDK spells them.
-        Found=$(find "$Build" -maxdepth 1 -iname "$Dll" -printf '%f\n' | head -n 1)
-        if [ -n "$Found" ]; then
-            Queue+=("$Found")
-        elif ! is_windows_dll "${Dll,,}"; then
-            echo "$File imports $Dll, which is neither in $Build nor a part of Windows." >&2
+        # Windows finds DLLs whatever their case; they are packed as the SDK spells them.
+        Found=$(find "${DllDirs[@]}" -maxdepth 1 -iname "$Dll" 2>/dev/null | head -n 1)
+        if [ -z "$Found" ]; then
+            is_windows_dll "${Dll,,}" && continue
+            echo "$File imports $Dll, which is neither built nor a part of Windows." >&2
             exit 1
         fi
-    done < <(imports_of "$Build/$File")
+        Name=$(basename "$Found")
+        [ -n "${Source[$Name]:-}" ] || Source[$Name]=$Found
+        Queue+=("$Name")
+    done < <(imports_of "${Source[$File]}")
 done
-mapfile -t Files < <(printf '%s\n' "${!Packed[@]}" | sort)
+mapfile -t Files < <(printf '%s\n' "${!Source[@]}" | sort)
 
 # --- The portable zip -----------------------------------------------------------------------------------
 mkdir -p dist
@@ -65,7 +74,7 @@ Stage=$(mktemp -d -t nudgekit-package.XXXXXX)
 trap 'rm -rf "$Stage"' EXIT
 mkdir -p "$Stage/Nudgekit"
 for File in "${Files[@]}"; do
-    install -D -m 0644 "$Build/$File" "$Stage/Nudgekit/$File"
+    install -D -m 0644 "${Source[$File]}" "$Stage/Nudgekit/$File"
 done
 Zip=dist/Nudgekit-$Version-win64.zip
 rm -f "$Zip"

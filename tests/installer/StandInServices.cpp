@@ -2,6 +2,7 @@
 // real services' port 443, at two local addresses that the test's hosts file gives the real host names,
 // with a certificate for those names from a CA made for the run; this program first makes the current
 // user's Windows trust that CA, as the installed program checks certificates with the system's chain engine.
+// The CA stays in the Root store: the prefix is the test's own and is thrown away with it.
 //
 // It prints "ready" once both listen, then every Pavlok request ("pavlok: ...") and every message the
 // broker receives ("pishock: ..."), one a line with line breaks written as \r\n, until it is ended.
