@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# The Windows packages end to end, under Wine: the portable zip's program starts from a folder of its own;
-# the installer installs silently into a fresh prefix with its Start-menu shortcut and "Apps & features"
-# entry; the installed program, driven from the keyboard as a user would, sends a test stimulus to the
-# Pavlok service and, while watching, a stimulus to the PiShock broker when another program's title comes to
-# contain the text; it closes leaving the data files as they were; an upgrade keeps the data, and the
-# uninstaller removes the program and its registry entry and keeps the data.
+# The Windows packages end to end, under Wine: the installer installs silently into a fresh prefix with its
+# Start-menu shortcut and "Apps & features" entry; the installed program, driven from the keyboard as a user
+# would, shows its welcome once and saves that in settings.dat, sends a test stimulus to the Pavlok service
+# and, while watching, a stimulus to the PiShock broker when another program's title comes to contain the
+# text; it closes leaving shockers.dat as it was; an install over the install keeps the data, and the
+# uninstaller removes the program, its shortcut and its entry and keeps the data; last, the portable zip's
+# program starts from a folder of its own.
 #
 # The services are stand-ins (StandInServices.exe) on 127.0.0.2 and 127.0.0.3, port 443, with a certificate
 # for the real host names from a CA made for this run and trusted through the prefix's Root store. The real
@@ -113,14 +114,16 @@ DataDir=$AppData/Nudgekit
 Shortcut="$AppData/Microsoft/Windows/Start Menu/Programs/Nudgekit.lnk"
 UninstallKey='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Nudgekit'
 
-# The user's data: two shockers and the welcome already seen, as an earlier session would have left them.
+# The user's shockers, as the configure dialogs would have saved them; no settings yet, so the program
+# starts with its welcome.
 mkdir -p "$DataDir"
 printf '%s\r\n' '[{5E0B1C2A-7F3D-4E8B-9A21-0C6D4F1E2B3A}]' Type=Pavlok Name=Wrist ApiToken=pk_e2e-T0ken '' \
     '[{A7C4E2D0-3B19-4F65-8D7E-1F2A3B4C5D6E}]' Type=PiShock Name=Collar Username=ann ApiKey=0a1b-key \
     UserId=1001 ClientId=42 ShockerId=7 >"$DataDir/shockers.dat"
-printf '[General]\r\nShowWelcomeMessage=0\r\n' >"$DataDir/settings.dat"
-cp "$DataDir/shockers.dat" "$DataDir/settings.dat" "$Work/"
+cp "$DataDir/shockers.dat" "$Work/"
 
+keys() { xdotool key --delay 150 "$@"; sleep 0.3; }
+type_text() { xdotool type --delay 100 "$1"; sleep 0.3; }
 main_window() { xdotool search --onlyvisible --name "^$Title\$" | head -n 1 | grep .; }
 # Starts a Windows program in the background; its process id in StartedPid.
 start_program() { # log file, program, arguments...
@@ -140,19 +143,6 @@ close_program() { # pid
         kill "$1" 2>/dev/null
     fi
 }
-
-# --- The portable zip -----------------------------------------------------------------------------------
-step "The zipped program, from a folder of its own"
-Portable=$Work/prefix/drive_c/portable
-mkdir -p "$Portable"
-unzip -q "$Zip" -d "$Portable"
-start_program "$Out/portable.log" "$Portable/Nudgekit/nudgekit.exe"
-if wait_for 60 "the zipped program showed no main window" main_window; then
-    screenshot portable
-    close_program "$StartedPid"
-fi
-no_window() { ! xdotool search --name "^$Title\$"; }
-wait_for 30 "a window of the zipped program stayed open" no_window
 
 # --- Installing -----------------------------------------------------------------------------------------
 step "Installing silently"
@@ -184,12 +174,21 @@ step "The installed program"
 start_program "$Out/program.log" "$InstallDir/nudgekit.exe"
 ProgramPid=$StartedPid
 wait_for 60 "the installed program showed no main window" main_window || finish
+welcome() { xdotool search --onlyvisible --name '^Welcome to Nudgekit$' | head -n 1 | grep .; }
+if wait_for 30 "the first start showed no welcome" welcome; then
+    xdotool windowactivate --sync "$(welcome)" 2>/dev/null
+    screenshot welcome
+    keys Return
+    no_welcome() { ! welcome; }
+    wait_for 15 "Enter did not close the welcome" no_welcome
+fi
+settings_saved() { grep -q '^ShowWelcomeMessage=0' "$DataDir/settings.dat"; }
+wait_for 15 "settings.dat does not say that the welcome was seen" settings_saved
+cp "$DataDir/settings.dat" "$Work/"
 Window=$(main_window)
 xdotool windowactivate --sync "$Window" 2>/dev/null || xdotool windowfocus --sync "$Window"
 sleep 1
 screenshot started
-keys() { xdotool key --delay 150 "$@"; sleep 0.3; }
-type_text() { xdotool type --delay 100 "$1"; sleep 0.3; }
 
 # The shocker list has the focus first; a letter picks the shocker whose name starts with it, as it picks
 # the stimulus type. The tab order: shocker, Configure shockers, stimulus type, intensity, Send, the text,
@@ -256,7 +255,7 @@ step "Closing"
 close_program "$ProgramPid"
 kill "$ServicesPid" 2>/dev/null
 cmp -s "$DataDir/shockers.dat" "$Work/shockers.dat" || fail "shockers.dat changed while the program ran"
-cmp -s "$DataDir/settings.dat" "$Work/settings.dat" || fail "settings.dat changed while the program ran"
+cmp -s "$DataDir/settings.dat" "$Work/settings.dat" || fail "settings.dat changed after the welcome"
 
 # --- Upgrading and uninstalling -------------------------------------------------------------------------
 step "Installing over the install"
@@ -273,4 +272,19 @@ wait_for 60 "the uninstaller left the program's folder" uninstalled
 wine reg query "$UninstallKey" >/dev/null 2>&1 && fail "the uninstaller left the \"Apps & features\" entry"
 cmp -s "$DataDir/shockers.dat" "$Work/shockers.dat" || fail "the uninstaller did not keep shockers.dat"
 cmp -s "$DataDir/settings.dat" "$Work/settings.dat" || fail "the uninstaller did not keep settings.dat"
+
+# --- The portable zip -----------------------------------------------------------------------------------
+# With nothing installed any more, and the welcome seen.
+step "The zipped program, from a folder of its own"
+Portable=$Work/prefix/drive_c/portable
+mkdir -p "$Portable"
+unzip -q "$Zip" -d "$Portable"
+start_program "$Out/portable.log" "$Portable/Nudgekit/nudgekit.exe"
+if wait_for 60 "the zipped program showed no main window" main_window; then
+    screenshot portable
+    close_program "$StartedPid"
+fi
+no_window() { ! xdotool search --name "^$Title\$"; }
+wait_for 30 "a window of the zipped program stayed open" no_window
+
 finish
