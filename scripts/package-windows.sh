@@ -23,8 +23,9 @@ Version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$Build/CMakeCache.txt")
 Plugins=(platforms/qwindows.dll styles/qwindowsvistastyle.dll)
 
 # DLLs that come with Windows: everything Wine provides as a Windows DLL, and the API sets.
-WineDlls=$(dirname "$(find /usr/lib/x86_64-linux-gnu/wine /usr/lib/wine -name kernel32.dll -path '*x86_64-windows*' \
-    2>/dev/null | head -n 1)")
+WineDlls=$(find /usr/lib/x86_64-linux-gnu/wine /usr/lib/wine -name kernel32.dll -path '*x86_64-windows*' 2>/dev/null |
+    head -n 1)
+WineDlls=$(dirname "${WineDlls:-/nowhere/kernel32.dll}")
 [ -d "$WineDlls" ] || { echo "Wine's Windows DLLs were not found; install wine64." >&2; exit 1; }
 is_windows_dll() { # lower-case name
     [[ $1 == api-ms-win-* || $1 == ext-ms-win-* ]] || [ -e "$WineDlls/$1" ]

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up a Debian 12 machine for Nudgekit, builds it and runs every test: the Windows build with its tests
-# under Wine, its zip and installer with the installed program driven under Wine, a ThreadSanitizer build of the threaded core, an AddressSanitizer + UndefinedBehaviorSanitizer
-# build, a normal build, all with warnings as errors, and every fuzz target for a bounded time
+# under Wine, its zip and installer with the installed program driven under Wine, a ThreadSanitizer build of
+# the threaded core, an AddressSanitizer + UndefinedBehaviorSanitizer build, a normal build, all with
+# warnings as errors, and every fuzz target for a bounded time
 # (NUDGEKIT_FUZZ_SECONDS, 30 by default). Tests that need X (and the Windows ones) run on an Xvfb display
 # started here, with a window manager and a notification area. Ends with CTest's summary of the normal build.
 set -euo pipefail

@@ -21,7 +21,10 @@ cd "$(dirname "$0")/../.." || exit 1
 Root=$PWD
 
 if [ -z "${NUDGEKIT_PRIVATE_HOSTS:-}" ]; then
-    [ -n "${DISPLAY:-}" ] || { echo "The installed program's test needs an X display (DISPLAY)." >&2; exit 1; }
+    if [ -z "${DISPLAY:-}" ]; then
+        echo "The installed program's test needs an X display (DISPLAY)." >&2
+        exit 1
+    fi
     Sudo=()
     [ "$(id -u)" -eq 0 ] || Sudo=(sudo "--preserve-env=DISPLAY,XAUTHORITY,TMPDIR")
     exec "${Sudo[@]}" env NUDGEKIT_PRIVATE_HOSTS=1 unshare --mount --propagation private bash "$0" "$@"
@@ -147,7 +150,7 @@ close_program() { # pid
 # --- Installing -----------------------------------------------------------------------------------------
 step "Installing silently"
 Size=$(stat -c %s "$Setup")
-[ "$Size" -lt $((30 * 1024 * 1024)) ] || fail "the installer is $Size bytes, more than the 30 MiB a download may take"
+[ "$Size" -lt $((30 * 1024 * 1024)) ] || fail "the installer is $Size bytes, more than 30 MiB"
 timeout 120 wine "$Setup" /S >"$Out/setup.log" 2>&1 || fail "the silent install failed"
 for File in $(unzip -Z1 "$Zip" | sed 's|^Nudgekit/||') "Uninstall Nudgekit.exe"; do
     [ -f "$InstallDir/$File" ] || fail "the install has no $File"
@@ -203,8 +206,9 @@ keys Tab
 screenshot pavlok-chosen
 keys space
 Body='{ "stimulus" : { "stimulusType" : "beep", "stimulusValue" : 35 } }'
-PavlokRequest='POST /api/v5/stimulus/send HTTP/1.1\r\nHost: api.pavlok.com\r\nAuthorization: Bearer pk_e2e-T0ken'
-PavlokRequest+='\r\nContent-Type: application/json\r\nContent-Length: '${#Body}'\r\nConnection: close\r\n\r\n'$Body
+PavlokRequest='POST /api/v5/stimulus/send HTTP/1.1\r\nHost: api.pavlok.com'
+PavlokRequest+='\r\nAuthorization: Bearer pk_e2e-T0ken\r\nContent-Type: application/json'
+PavlokRequest+='\r\nContent-Length: '${#Body}'\r\nConnection: close\r\n\r\n'$Body
 pavlok_reached() { received | grep -q '^pavlok: '; }
 wait_for 30 "the Pavlok service never received the test stimulus" pavlok_reached
 received | grep -qxF "pavlok: $PavlokRequest" ||
@@ -225,7 +229,9 @@ keys space
 sleep 2
 start_program "$Out/title-flipper.log" build-windows/TitleFlipper.exe "$Blocked" 40
 FlipperPid=$StartedPid
-Publish='{ "Operation" : "PUBLISH", "PublishCommands" : [{ "Target" : "c42-ops", "Body" : { "id" : 7, "m" : "v", "i" : 20, "d" : 1000, "r" : true, "l" : { "u" : 1001, "ty" : "api", "w" : false, "h" : false, "o" : "Nudgekit" } } }] }'
+Publish='{ "Operation" : "PUBLISH", "PublishCommands" : [{ "Target" : "c42-ops", "Body" : { "id" : 7, '
+Publish+='"m" : "v", "i" : 20, "d" : 1000, "r" : true, "l" : { "u" : 1001, "ty" : "api", "w" : false, '
+Publish+='"h" : false, "o" : "Nudgekit" } } }] }'
 publishes() { received | grep -cF '"Operation" : "PUBLISH"'; }
 published() { [ "$(publishes)" -gt 0 ]; }
 if wait_for 60 "the broker never received a PUBLISH while watching" published; then
@@ -265,7 +271,8 @@ cmp -s "$DataDir/shockers.dat" "$Work/shockers.dat" || fail "installing over the
 
 step "Uninstalling silently"
 # The uninstaller copies itself away and returns at once; the copy does the work.
-timeout 120 wine "$InstallDir/Uninstall Nudgekit.exe" /S >"$Out/uninstall.log" 2>&1 || fail "the silent uninstall failed"
+timeout 120 wine "$InstallDir/Uninstall Nudgekit.exe" /S >"$Out/uninstall.log" 2>&1 ||
+    fail "the silent uninstall failed"
 uninstalled() { [ ! -e "$InstallDir" ]; }
 wait_for 60 "the uninstaller left the program's folder" uninstalled
 [ -e "$Shortcut" ] && fail "the uninstaller left the Start-menu shortcut"
