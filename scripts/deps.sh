@@ -20,6 +20,11 @@ NUDGEKIT_WINDOWS_PACKAGES=(
     wine wine64
 )
 
+# Packing the Windows build (scripts/package-windows.sh) and driving the installed program under Wine.
+NUDGEKIT_PACKAGING_PACKAGES=(
+    nsis zip unzip openssl xdotool xclip wmctrl x11-utils imagemagick util-linux
+)
+
 # The fuzz targets: libFuzzer and the sanitizers come with clang's runtime libraries.
 NUDGEKIT_FUZZ_PACKAGES=(
     clang-14 libclang-rt-14-dev

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up a Debian 12 machine for Nudgekit, builds it and runs every test: the Windows build with its tests
-# under Wine, a ThreadSanitizer build of the threaded core, an AddressSanitizer + UndefinedBehaviorSanitizer
-# build, a normal build, all with warnings as errors, and every fuzz target for a bounded time
+# under Wine, its zip and installer with the installed program driven under Wine, a ThreadSanitizer build of
+# the threaded core, an AddressSanitizer + UndefinedBehaviorSanitizer build, a normal build, all with
+# warnings as errors, and every fuzz target for a bounded time
 # (NUDGEKIT_FUZZ_SECONDS, 30 by default). Tests that need X (and the Windows ones) run on an Xvfb display
 # started here, with a window manager and a notification area. Ends with CTest's summary of the normal build.
 set -euo pipefail
@@ -9,7 +10,7 @@ cd "$(dirname "$0")/.."
 source scripts/deps.sh
 
 nudgekit_install_packages "${NUDGEKIT_BUILD_PACKAGES[@]}" "${NUDGEKIT_TEST_PACKAGES[@]}" \
-    "${NUDGEKIT_WINDOWS_PACKAGES[@]}" "${NUDGEKIT_FUZZ_PACKAGES[@]}"
+    "${NUDGEKIT_WINDOWS_PACKAGES[@]}" "${NUDGEKIT_PACKAGING_PACKAGES[@]}" "${NUDGEKIT_FUZZ_PACKAGES[@]}"
 
 Jobs=$(nproc)
 # What failed before the normal build, named again just above its summary, where a short log still shows it.
@@ -68,6 +69,16 @@ run_ctest() { # step name, dir, extra ctest arguments...
 echo "=== Windows build, tests under Wine"
 rm -f build-windows/Testing/Temporary/LastTestsFailed.log
 bash scripts/wine-test.sh || FailedSteps+=("Windows tests under Wine: $(failed_tests build-windows)")
+
+echo "=== Windows zip and installer, the installed program under Wine"
+if bash scripts/package-windows.sh --tests >build-windows/package.log 2>&1; then
+    tail -n 2 build-windows/package.log
+    bash tests/installer/check_installed_program.sh ||
+        FailedSteps+=("The installed program under Wine: see build-windows/installed-program")
+else
+    tail -n 50 build-windows/package.log
+    FailedSteps+=("Windows packages: see build-windows/package.log")
+fi
 
 echo "=== ThreadSanitizer build (threaded core)"
 configure_and_build build-tsan -DCMAKE_BUILD_TYPE=Debug -DNUDGEKIT_SANITIZE=thread \

@@ -49,8 +49,12 @@ std::string AnswerText(const TFakeHttpsReply& Reply) {
 } // namespace
 
 TFakeHttpsServer::TFakeHttpsServer(TTestCertificate Certificate, bool ResumeSessions)
-    : TlsContext(MakeTestServerTlsContext(Certificate)),
-      Acceptor(Io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0)), ResumeSessions(ResumeSessions) {
+    : TFakeHttpsServer(MakeTestServerTlsContext(Certificate), "127.0.0.1", 0, ResumeSessions) {}
+
+TFakeHttpsServer::TFakeHttpsServer(boost::asio::ssl::context Tls, const std::string& Address,
+                                   std::uint16_t Port, bool ResumeSessions)
+    : TlsContext(std::move(Tls)), Acceptor(Io, tcp::endpoint(asio::ip::make_address(Address), Port)),
+      ResumeSessions(ResumeSessions) {
     BoundPort = Acceptor.local_endpoint().port();
     asio::co_spawn(Io, Accept(), asio::detached);
     Thread = std::thread([this] {

@@ -49,6 +49,9 @@ public:
     // real servers do, but never accepts one back.
     explicit TFakeHttpsServer(TTestCertificate Certificate = TTestCertificate::Trusted,
                               bool ResumeSessions = true);
+    // Listens on Address:Port (0: an ephemeral port) and presents the certificate of Tls instead.
+    TFakeHttpsServer(boost::asio::ssl::context Tls, const std::string& Address, std::uint16_t Port,
+                     bool ResumeSessions = true);
     ~TFakeHttpsServer();
     TFakeHttpsServer(const TFakeHttpsServer&) = delete;
     TFakeHttpsServer& operator=(const TFakeHttpsServer&) = delete;

@@ -45,9 +45,13 @@ std::string TextFrame(const std::string& Payload) {
 } // namespace
 
 TFakePiShockBroker::TFakePiShockBroker(TTestCertificate Certificate, std::uint16_t Port)
-    : KeepRunning(Io.get_executor()), TlsContext(MakeTestServerTlsContext(Certificate)), Acceptor(Io),
-      BoundPort(Port), Responder(std::make_shared<TBrokerResponder>(
-                           [](const std::string&, std::size_t) { return TBrokerAnswer::Ok(); })) {
+    : TFakePiShockBroker(MakeTestServerTlsContext(Certificate), "127.0.0.1", Port) {}
+
+TFakePiShockBroker::TFakePiShockBroker(boost::asio::ssl::context Tls, std::string Address, std::uint16_t Port)
+    : KeepRunning(Io.get_executor()), TlsContext(std::move(Tls)), Acceptor(Io),
+      ListenAddress(std::move(Address)), BoundPort(Port),
+      Responder(std::make_shared<TBrokerResponder>(
+          [](const std::string&, std::size_t) { return TBrokerAnswer::Ok(); })) {
     Thread = std::thread([this] {
         try {
             Io.run();
@@ -81,7 +85,7 @@ void TFakePiShockBroker::RunOnBrokerThread(std::function<void()> Call) {
 
 void TFakePiShockBroker::Start() {
     RunOnBrokerThread([this] {
-        const tcp::endpoint Where(asio::ip::make_address("127.0.0.1"), BoundPort);
+        const tcp::endpoint Where(asio::ip::make_address(ListenAddress), BoundPort);
         Acceptor.open(Where.protocol());
         Acceptor.set_option(tcp::acceptor::reuse_address(true));
         Acceptor.bind(Where);

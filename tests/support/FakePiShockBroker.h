@@ -66,6 +66,8 @@ public:
     // Port 0 takes an ephemeral port.
     explicit TFakePiShockBroker(TTestCertificate Certificate = TTestCertificate::Trusted,
                                 std::uint16_t Port = 0);
+    // Listens on Address:Port and presents the certificate of Tls instead.
+    TFakePiShockBroker(boost::asio::ssl::context Tls, std::string Address, std::uint16_t Port);
     ~TFakePiShockBroker();
     TFakePiShockBroker(const TFakePiShockBroker&) = delete;
     TFakePiShockBroker& operator=(const TFakePiShockBroker&) = delete;
@@ -104,6 +106,7 @@ private:
     boost::asio::executor_work_guard<boost::asio::io_context::executor_type> KeepRunning;
     boost::asio::ssl::context TlsContext;
     boost::asio::ip::tcp::acceptor Acceptor;
+    std::string ListenAddress = "127.0.0.1";
     std::uint16_t BoundPort = 0;
     // Drops one live connection; touched on the broker's thread only.
     std::map<std::size_t, std::function<void()>> Droppers;

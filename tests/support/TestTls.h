@@ -19,6 +19,8 @@ enum class TTestCertificate {
 
 // A server context for the fake services, TLS 1.2 or later, presenting Certificate.
 boost::asio::ssl::context MakeTestServerTlsContext(TTestCertificate Certificate = TTestCertificate::Trusted);
+// The same with a certificate chain and key from PEM files, for fakes that stand in for the real host names.
+boost::asio::ssl::context MakeServerTlsContext(const std::string& ChainFile, const std::string& KeyFile);
 
 // Where a device finds a fake service listening on 127.0.0.1:Port. The host is "localhost" so that the
 // client sends SNI and checks a DNS name, as it does against the real services.
