@@ -62,7 +62,7 @@ void TMainForm::StopWatching() {
 
 void TMainForm::TitleWatcherMatch(TWindowTitleWatcher&) {
     if (Device)
-        Trigger(Device);
+        GuardedTrigger();
 }
 
 void TMainForm::SetChoiceControlsEnabled(bool Enabled) {
@@ -102,7 +102,12 @@ void TMainForm::CreateTrayIcon() {
 }
 
 void TMainForm::TrayIconClick() {
-    TrayIcon->hide();
+    BringToFront();
+}
+
+void TMainForm::BringToFront() {
+    if (TrayIcon)
+        TrayIcon->hide();
     setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     show();
     raise();
