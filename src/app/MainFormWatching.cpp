@@ -99,6 +99,7 @@ void TMainForm::CreateTrayIcon() {
         if (Reason == QSystemTrayIcon::Trigger)
             TNudgekitApplication::RunEventHandler([this] { TrayIconClick(); });
     });
+    CreateTrayMenu();
 }
 
 void TMainForm::TrayIconClick() {

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -75,6 +76,7 @@ TEST(SecondStart, BringsTheRunningWindowForwardAndEndsWithStatusZero) {
     Data.WriteDataFile("settings.dat", "[General]\r\nShowWelcomeMessage=0\r\n");
     // The lock and the socket go into the test's own folder.
     const std::string OldRuntime = std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "";
+    std::filesystem::permissions(Data.Root(), std::filesystem::perms::owner_all); // as the session's is
     setenv("XDG_RUNTIME_DIR", Data.Root().c_str(), 1);
 
     const pid_t First = Start();
