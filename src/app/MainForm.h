@@ -4,6 +4,7 @@
 #include "devices/ServiceEndpoint.h"
 #include "devices/StimulusDevice.h"
 #include "shockers/Shockers.h"
+#include "watch/GuardRails.h"
 #include "watch/WindowTitleWatcher.h"
 
 #include <QMainWindow>
@@ -21,6 +22,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QSpinBox;
 class QSystemTrayIcon;
+class QTimer;
 class TGuiHandOver;
 
 // The program's one permanent window: the user's four choices (shocker, stimulus type, intensity, text to
@@ -41,6 +43,8 @@ public:
     // Logs the stimulus now chosen and sends it through Device on a worker thread of its own; returns at
     // once.
     void Trigger(std::shared_ptr<IStimulusDevice> Device);
+    // The same with the intensity the guard rails chose, and why it differs from the chosen one.
+    void Trigger(std::shared_ptr<IStimulusDevice> Device, std::int32_t Intensity, const std::string& Note);
     // Appends a time-stamped line to the log. Any thread; the time is taken at the call.
     void Log(const std::string& Message);
     // Log as a callable that outlives this window: once the window is gone it drops its lines. This is what
@@ -48,6 +52,8 @@ public:
     TConnectionProblemHandler Logger();
     // Opens Address in the default web browser; raises when the system can't.
     void OpenWebPage(const std::string& Address);
+    // Shows the window in front, from the notification area too: what a second start of the program asks.
+    void BringToFront();
 
 protected:
     bool event(QEvent* Event) override;
@@ -58,6 +64,8 @@ private:
     QMenu* BuyShockersMenuItem;
     QAction* BuyPavlokMenuItem;
     QAction* BuyPiShockMenuItem;
+    QMenu* SettingsMenuItem;
+    QAction* OptionsMenuItem;
     QMenu* HelpMenuItem;
     QAction* ShowWelcomeMessageMenuItem;
     QAction* GetColdTurkeyMenuItem;
@@ -83,6 +91,11 @@ private:
     // Made when watching first starts: making one asks the desktop's session bus for a notification area,
     // which would hold up the window's first frame for nothing while the user is not watching.
     QSystemTrayIcon* TrayIcon = nullptr;
+    QMenu* TrayMenu = nullptr;
+    QAction* ShowMenuItem = nullptr;
+    QAction* PauseMenuItem = nullptr;
+    QAction* StopWatchingMenuItem = nullptr;
+    QAction* QuitMenuItem = nullptr;
 
     const TServiceEndpoints Endpoints;
     std::unique_ptr<TShockerList> ShockerList;
@@ -125,6 +138,25 @@ private:
     // Both null (idle) or both set (watching); the watcher is declared last so that it goes first.
     std::shared_ptr<IStimulusDevice> Device;
     std::unique_ptr<TWindowTitleWatcher> Watcher;
+
+    // ---- Guard rails, pause and the tray menu (MainFormGuardRails.cpp) ----------------------------------
+    // Called while the settings store is created: the limits and the stimuli the caps still count.
+    void CreateGuardRails();
+    // Asks the guard rails about a match and sends, or logs why not.
+    void GuardedTrigger();
+    void OptionsMenuItemClick();
+    void CreateTrayMenu();
+    void ShowMenuItemClick();
+    void PauseMenuItemClick();
+    void StopWatchingMenuItemClick();
+    void QuitMenuItemClick();
+    // The pause's time has come.
+    void PauseTimerTimer();
+    // The caption says whether matches are paused; the tray menu offers to pause or to resume.
+    void ShowPauseState();
+    std::unique_ptr<TGuardRails> GuardRails;
+    QTimer* PauseTimer = nullptr;
+    QString BaseCaption;
 
     // ---- Shocker configuration (MainFormConfigure.cpp) --------------------------------------------------
     void ConfigureShockersButtonClick();

@@ -62,7 +62,7 @@ void TMainForm::StopWatching() {
 
 void TMainForm::TitleWatcherMatch(TWindowTitleWatcher&) {
     if (Device)
-        Trigger(Device);
+        GuardedTrigger();
 }
 
 void TMainForm::SetChoiceControlsEnabled(bool Enabled) {
@@ -99,10 +99,16 @@ void TMainForm::CreateTrayIcon() {
         if (Reason == QSystemTrayIcon::Trigger)
             TNudgekitApplication::RunEventHandler([this] { TrayIconClick(); });
     });
+    CreateTrayMenu();
 }
 
 void TMainForm::TrayIconClick() {
-    TrayIcon->hide();
+    BringToFront();
+}
+
+void TMainForm::BringToFront() {
+    if (TrayIcon)
+        TrayIcon->hide();
     setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     show();
     raise();

@@ -1,6 +1,10 @@
 #pragma once
 
 #include "common/IniDocument.h"
+#include "watch/GuardRails.h"
+
+#include <cstdint>
+#include <vector>
 
 #include <string>
 
@@ -24,6 +28,15 @@ public:
     // True while the welcome message is still due: when the value is missing or empty, or begins with "1".
     bool ShowWelcomeMessage() const;
     void SetShowWelcomeMessage(bool Value);
+
+    // The limits on stimuli from matches, section "GuardRails": whole numbers, where a missing value, one
+    // that is not a whole number or one out of its range turns that limit off.
+    TGuardRailOptions GuardRailOptions() const;
+    void SetGuardRailOptions(const TGuardRailOptions& Options);
+    // When the stimuli counted by the caps were sent (seconds since 1970), so that a restart does not
+    // reset the caps; what cannot be read is left out.
+    std::vector<std::int64_t> GuardRailSends() const;
+    void SetGuardRailSends(const std::vector<std::int64_t>& Seconds);
 
     // Writes the whole document, creating the data folder first; raises the file writer's error. A file
     // that could not be read is read again first and never written over while it still cannot be: what

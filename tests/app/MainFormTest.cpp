@@ -204,7 +204,9 @@ TEST_F(MainFormTest, MenusHoldTheirItemsInOrder) {
         return Items;
     };
     EXPECT_THAT(Describe(MainMenu->actions()),
-                ElementsAre("BuyShockersMenuItem Buy shockers", "HelpMenuItem Help"));
+                ElementsAre("BuyShockersMenuItem Buy shockers", "SettingsMenuItem Settings", "HelpMenuItem Help"));
+    EXPECT_THAT(Describe(Find<QMenu>(&Window, "SettingsMenuItem")->actions()),
+                ElementsAre("OptionsMenuItem Options..."));
     EXPECT_THAT(Describe(Find<QMenu>(&Window, "BuyShockersMenuItem")->actions()),
                 ElementsAre("BuyPavlokMenuItem Buy a Pavlok", "BuyPiShockMenuItem Buy a PiShock"));
     EXPECT_THAT(Describe(Find<QMenu>(&Window, "HelpMenuItem")->actions()),
