@@ -41,6 +41,15 @@ void TSettings::SetShowWelcomeMessage(bool Value) {
     IniFile.WriteString(GeneralSection, ShowWelcomeMessageKey, Value ? "1" : "0");
 }
 
+std::string TSettings::ReadString(std::string_view Section, std::string_view Key,
+                                  std::string_view Default) const {
+    return IniFile.ReadString(Section, Key, Default);
+}
+
+void TSettings::WriteString(std::string_view Section, std::string_view Key, std::string_view Value) {
+    IniFile.WriteString(Section, Key, Value);
+}
+
 void TSettings::Save() {
     if (!ReadErrorText.empty()) {
         TIniDocument Fresh;
@@ -53,10 +62,11 @@ void TSettings::Save() {
             throw std::runtime_error(Message + " The settings were not saved, so that what the file holds is "
                                                "not lost.");
         }
-        // The file reads again: our one setting joins what it holds, as if it had been read at the start.
-        const std::string Value = IniFile.ReadString(GeneralSection, ShowWelcomeMessageKey, "");
-        if (!Value.empty())
-            Fresh.WriteString(GeneralSection, ShowWelcomeMessageKey, Value);
+        // The file reads again. The document started empty, so all it holds now was set since; that joins
+        // what the file holds, as if it had been read at the start.
+        for (const std::string& Section : IniFile.ReadSections())
+            for (const std::string& Key : IniFile.ReadKeys(Section))
+                Fresh.WriteString(Section, Key, IniFile.ReadString(Section, Key, ""));
         IniFile = std::move(Fresh);
         ReadErrorText.clear();
     }
