@@ -242,6 +242,8 @@ void TMainForm::FormCreate() {
     } catch (const std::exception& Error) {
         ShowStartUpError(Error.what());
     }
+    RestoreChoices();
+    StartWatchingAtStart();
 }
 
 void TMainForm::ShowStartUpError(const std::string& Message) {
@@ -255,6 +257,8 @@ void TMainForm::FormDestroy() {
     HandOver->Detach();
     QCoreApplication::removePostedEvents(this);
     StopWatching();
+    // The settings store writes them as it goes.
+    WriteChoices();
     ShockerList.reset();
     DestroyAppSettings();
 }
@@ -356,6 +360,7 @@ void TMainForm::OpenWebPage(const std::string& Address) {
 }
 
 void TMainForm::SendButtonClick() {
+    SaveChoices();
     try {
         Trigger(CreateSelectedDevice());
     } catch (const std::exception& Error) {

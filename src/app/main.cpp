@@ -8,7 +8,8 @@ int main(int Argc, char** Argv) {
     {
         TNudgekitApplication Application(Argc, Argv);
         TMainForm MainForm;
-        MainForm.show();
+        // The autostart entry asks for this: a start with the session should not put a window in the way.
+        MainForm.ShowAtStart(TNudgekitApplication::arguments().contains(QStringLiteral("--minimized")));
         ExitCode = TNudgekitApplication::exec();
     }
     // The window is gone, so a worker that finishes late only has its log line dropped.
