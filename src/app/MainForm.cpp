@@ -257,7 +257,7 @@ void TMainForm::FormDestroy() {
     HandOver->Detach();
     QCoreApplication::removePostedEvents(this);
     StopWatching();
-    // The settings store writes them as it goes.
+    // Into the document only: the settings store writes it to its file as it goes, just below.
     WriteChoices();
     ShockerList.reset();
     DestroyAppSettings();
