@@ -248,6 +248,8 @@ void TMainForm::FormCreate() {
     } catch (const std::exception& Error) {
         ShowStartUpError(Error.what());
     }
+    RestoreChoices();
+    StartWatchingAtStart();
 }
 
 void TMainForm::ShowStartUpError(const std::string& Message) {
@@ -261,6 +263,8 @@ void TMainForm::FormDestroy() {
     HandOver->Detach();
     QCoreApplication::removePostedEvents(this);
     StopWatching();
+    // Into the document only: the settings store writes it to its file as it goes, just below.
+    WriteChoices();
     ShockerList.reset();
     DestroyAppSettings();
 }
@@ -366,6 +370,7 @@ void TMainForm::OpenWebPage(const std::string& Address) {
 }
 
 void TMainForm::SendButtonClick() {
+    SaveChoices();
     try {
         Trigger(CreateSelectedDevice());
     } catch (const std::exception& Error) {

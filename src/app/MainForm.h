@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/MainWindowChoices.h"
 #include "app/Settings.h"
 #include "devices/ServiceEndpoint.h"
 #include "devices/StimulusDevice.h"
@@ -54,6 +55,10 @@ public:
     void OpenWebPage(const std::string& Address);
     // Shows the window in front, from the notification area too: what a second start of the program asks.
     void BringToFront();
+    // Puts the newly made window on screen as the program starts. A window that is watching already goes to
+    // the notification area instead, when there is one, as it would when minimized; otherwise Minimized
+    // gives an ordinary minimized window.
+    void ShowAtStart(bool Minimized);
 
 protected:
     bool event(QEvent* Event) override;
@@ -124,6 +129,8 @@ private:
 
     // ---- Watching (MainFormWatching.cpp) ----------------------------------------------------------------
     void WatchButtonClick();
+    // Starts watching with the choices now made; raises, changing nothing, when it cannot.
+    void StartWatching();
     // The window was minimized.
     void ApplicationPropertiesMinimize();
     void TrayIconClick();
@@ -172,4 +179,17 @@ private:
     void ShowWelcomeMessageMenuItemClick();
     // Settings state (AppSettings) goes here.
     std::unique_ptr<TSettings> AppSettings;
+
+    // ---- Remembered choices and the start (MainFormStartUp.cpp) -----------------------------------------
+    // Called while the window is created, after the shocker list is loaded: selects the stored choices,
+    // then starts watching when the user asked for that.
+    void RestoreChoices();
+    void StartWatchingAtStart();
+    TMainWindowChoices CurrentChoices() const;
+    // Puts the choices into the settings document when they differ from those last put there or
+    // restored; true when it did.
+    bool WriteChoices();
+    // WriteChoices, then writes the file; what goes wrong is logged.
+    void SaveChoices();
+    TMainWindowChoices WrittenChoices;
 };

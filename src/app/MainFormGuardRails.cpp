@@ -64,6 +64,7 @@ void TMainForm::GuardedTrigger() {
 
 void TMainForm::OptionsMenuItemClick() {
     TOptionsForm Form(GuardRails->Options(), this);
+    Form.StartUpOptions()->Load(*AppSettings);
     if (Form.exec() != QDialog::Accepted)
         return;
     const TGuardRailOptions Options = Form.GetOptions();
@@ -71,7 +72,16 @@ void TMainForm::OptionsMenuItemClick() {
     AppSettings->SetGuardRailOptions(Options);
     if (Options.CapsOn() && !GuardRails->RecentSends().empty())
         AppSettings->SetGuardRailSends(GuardRails->RecentSends());
+    // The settings are kept even when the autostart entry could not be written; its error comes after.
+    std::exception_ptr EntryError;
+    try {
+        Form.StartUpOptions()->Save(*AppSettings);
+    } catch (...) {
+        EntryError = std::current_exception();
+    }
     AppSettings->Save();
+    if (EntryError)
+        std::rethrow_exception(EntryError);
 }
 
 void TMainForm::CreateTrayMenu() {

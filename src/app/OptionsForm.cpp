@@ -1,5 +1,7 @@
 #include "app/OptionsForm.h"
 
+#include "app/StartUpOptionsBox.h"
+
 #include <QCheckBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -69,6 +71,8 @@ TOptionsForm::TOptionsForm(const TGuardRailOptions& Options, QWidget* Owner) : Q
         MakeSpinEdit("RampCeilingSpinEdit", 1, 100, Options.RampCeiling, "", " %", RampGroupBox);
     Rows->addRow("Up to:", RampCeilingSpinEdit);
 
+    StartUpOptionsBox = new TStartUpOptionsBox(this);
+
     OKButton = new QPushButton("OK", this);
     OKButton->setObjectName("OKButton");
     OKButton->setDefault(true);
@@ -83,6 +87,7 @@ TOptionsForm::TOptionsForm(const TGuardRailOptions& Options, QWidget* Owner) : Q
     Layout->setContentsMargins(8, 8, 8, 8);
     Layout->addWidget(LimitsGroupBox);
     Layout->addWidget(RampGroupBox);
+    Layout->addWidget(StartUpOptionsBox);
     Layout->addLayout(Buttons);
     Layout->setSizeConstraint(QLayout::SetFixedSize);
 

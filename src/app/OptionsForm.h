@@ -7,9 +7,10 @@
 class QCheckBox;
 class QPushButton;
 class QSpinBox;
+class TStartUpOptionsBox;
 
-// The "Options" dialog: the limits on stimuli sent because of a match. It only shows and collects the
-// values; the caller keeps them when the dialog was accepted.
+// The "Options" dialog: the limits on stimuli sent because of a match, and how Nudgekit starts. It only
+// shows and collects the values; the caller keeps them when the dialog was accepted.
 class TOptionsForm : public QDialog {
     Q_OBJECT
 
@@ -17,6 +18,8 @@ public:
     TOptionsForm(const TGuardRailOptions& Options, QWidget* Owner);
 
     TGuardRailOptions GetOptions() const;
+    // The start-up group, which loads and saves its values itself.
+    TStartUpOptionsBox* StartUpOptions() const { return StartUpOptionsBox; }
 
 private:
     void RampCheckBoxClick();
@@ -29,6 +32,7 @@ private:
     QSpinBox* RampStepSpinEdit;
     QSpinBox* RampCeilingSpinEdit;
     QSpinBox* CeilingSpinEdit;
+    TStartUpOptionsBox* StartUpOptionsBox;
     QPushButton* OKButton;
     QPushButton* CancelButton;
 };

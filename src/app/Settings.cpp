@@ -106,6 +106,15 @@ void TSettings::SetGuardRailSends(const std::vector<std::int64_t>& Seconds) {
     IniFile.WriteString(GuardRailSendsSection, TimesKey, Text);
 }
 
+std::string TSettings::ReadString(std::string_view Section, std::string_view Key,
+                                  std::string_view Default) const {
+    return IniFile.ReadString(Section, Key, Default);
+}
+
+void TSettings::WriteString(std::string_view Section, std::string_view Key, std::string_view Value) {
+    IniFile.WriteString(Section, Key, Value);
+}
+
 void TSettings::Save() {
     if (!ReadErrorText.empty()) {
         TIniDocument Fresh;
@@ -118,17 +127,11 @@ void TSettings::Save() {
             throw std::runtime_error(Message + " The settings were not saved, so that what the file holds is "
                                                "not lost.");
         }
-        // The file reads again: our settings join what it holds, as if they had been read at the start.
-        auto Carry = [&](std::string_view Section, std::string_view Key) {
-            const std::string Value = IniFile.ReadString(Section, Key, "");
-            if (!Value.empty())
-                Fresh.WriteString(Section, Key, Value);
-        };
-        Carry(GeneralSection, ShowWelcomeMessageKey);
-        for (const TGuardRailKey& Key : GuardRailKeys)
-            Carry(GuardRailsSection, Key.Key);
-        Carry(GuardRailsSection, RampKey);
-        Carry(GuardRailSendsSection, TimesKey);
+        // The file reads again. The document started empty, so all it holds now was set since; that joins
+        // what the file holds, as if it had been read at the start.
+        for (const std::string& Section : IniFile.ReadSections())
+            for (const std::string& Key : IniFile.ReadKeys(Section))
+                Fresh.WriteString(Section, Key, IniFile.ReadString(Section, Key, ""));
         IniFile = std::move(Fresh);
         ReadErrorText.clear();
     }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <string>
+#include <string_view>
 
 // The program's own preferences, kept in "settings.dat" beside the shocker list file. The whole file is
 // read at construction; changes stay in memory until Save, and whatever was not understood (other
@@ -37,6 +38,9 @@ public:
     // reset the caps; what cannot be read is left out.
     std::vector<std::int64_t> GuardRailSends() const;
     void SetGuardRailSends(const std::vector<std::int64_t>& Seconds);
+    // The settings of the program's other parts, each kept in a section of its own (see TIniDocument).
+    std::string ReadString(std::string_view Section, std::string_view Key, std::string_view Default) const;
+    void WriteString(std::string_view Section, std::string_view Key, std::string_view Value);
 
     // Writes the whole document, creating the data folder first; raises the file writer's error. A file
     // that could not be read is read again first and never written over while it still cannot be: what

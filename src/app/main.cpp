@@ -38,7 +38,8 @@ int main(int Argc, char** Argv) {
             QMetaObject::invokeMethod(
                 &MainForm, [&MainForm] { MainForm.BringToFront(); }, Qt::QueuedConnection);
         });
-        MainForm.show();
+        // The autostart entry asks for this: a start with the session should not put a window in the way.
+        MainForm.ShowAtStart(TNudgekitApplication::arguments().contains(QStringLiteral("--minimized")));
         ExitCode = TNudgekitApplication::exec();
         // Nothing may reach the window any more once it goes.
         Instance->SetKnockHandler({});

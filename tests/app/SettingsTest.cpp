@@ -99,19 +99,21 @@ TEST(Settings, AFileThatCannotBeReadIsNotSavedOverUntilItCanBe) {
         EXPECT_EQ(Settings.ReadError(), "Unable to open file \"" + Path.string() + "\": Is a directory");
         EXPECT_TRUE(Settings.ShowWelcomeMessage());
         Settings.SetShowWelcomeMessage(false);
+        Settings.WriteString("MainWindow", "Intensity", "5");
         EXPECT_EQ(
             ErrorOf([&] { Settings.Save(); }),
             "Unable to open file \"" + Path.string() +
                 "\": Is a directory. The settings were not saved, so that what the file holds is not lost.");
         EXPECT_TRUE(std::filesystem::is_directory(Path));
 
-        // Readable again: what it holds now is kept, and the change joins it.
+        // Readable again: what it holds now is kept, and the changes join it.
         std::filesystem::remove_all(Path);
         Data.WriteDataFile("settings.dat", "[Window]\r\nLeft=1\r\n");
         Settings.Save();
     }
     EXPECT_EQ(Data.ReadDataFile("settings.dat"),
-              "[Window]\r\nLeft=1\r\n\r\n[General]\r\nShowWelcomeMessage=0\r\n");
+              "[Window]\r\nLeft=1\r\n\r\n[General]\r\nShowWelcomeMessage=0\r\n\r\n"
+              "[MainWindow]\r\nIntensity=5\r\n");
 }
 
 TEST(Settings, ReadsTheGuardRailsWithAnythingUnreadableOff) {

@@ -349,4 +349,34 @@ TEST_F(WatchingTest, QuitInTheTrayMenuEndsTheEventLoopWhileWatching) {
     Window.reset();
 }
 
+// Nobody touches the window: the start watches with the kept choices, from the notification area when there
+// is one, and a title that shows the text sends the kept stimulus.
+TEST_F(WatchingTest, WithStartWatchingOnAStartWatchesAtOnceWithTheKeptChoices) {
+    UsePavlokShocker();
+    DataFolder.WriteDataFile("settings.dat", "[General]\r\nShowWelcomeMessage=0\r\n\r\n"
+                                             "[StartUp]\r\nStartWatching=1\r\n\r\n"
+                                             "[MainWindow]\r\nStimulusType=2\r\nIntensity=12\r\n"
+                                             "TitleSearchText=" +
+                                                 Text + "\r\n");
+    TMainForm Window(Endpoints);
+    Window.ShowAtStart(false);
+    EXPECT_EQ(Find<QPushButton>(&Window, "WatchButton")->text(), "Stop watching");
+    EXPECT_THAT(ChoiceControlsEnabled(Window), testing::Each(false));
+    auto* TrayIcon = Find<QSystemTrayIcon>(&Window, "TrayIcon");
+    ASSERT_NE(TrayIcon, nullptr);
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        EXPECT_FALSE(Window.isVisible());
+        EXPECT_TRUE(TrayIcon->isVisible());
+    } else {
+        EXPECT_TRUE(Window.isVisible());
+        EXPECT_FALSE(TrayIcon->isVisible());
+    }
+
+    ShowTextUntilTriggered(Window);
+    ASSERT_TRUE(Pavlok.WaitForRequests(1, 10s));
+    EXPECT_THAT(LogMessages(Window), testing::ElementsAre("Triggered Beep at intensity 12"));
+    EXPECT_THAT(Pavlok.Requests()[0],
+                testing::ContainsRegex(R"("stimulusType" *: *"beep", *"stimulusValue" *: *12 )"));
+}
+
 } // namespace
