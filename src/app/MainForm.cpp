@@ -86,6 +86,10 @@ void TMainForm::CreateMainMenu() {
     BuyPavlokMenuItem = AddItem(BuyShockersMenuItem, "BuyPavlokMenuItem", "Buy a Pavlok");
     BuyPiShockMenuItem = AddItem(BuyShockersMenuItem, "BuyPiShockMenuItem", "Buy a PiShock");
 
+    SettingsMenuItem = MainMenu->addMenu("Settings");
+    SettingsMenuItem->setObjectName("SettingsMenuItem");
+    OptionsMenuItem = AddItem(SettingsMenuItem, "OptionsMenuItem", "Options...");
+
     HelpMenuItem = MainMenu->addMenu("Help");
     HelpMenuItem->setObjectName("HelpMenuItem");
     ShowWelcomeMessageMenuItem = AddItem(HelpMenuItem, "ShowWelcomeMessageMenuItem", "Show welcome message");
@@ -218,6 +222,7 @@ void TMainForm::ConnectEvents() {
             Handler(&TMainForm::ConfigureShockersButtonClick));
     connect(BuyPavlokMenuItem, &QAction::triggered, this, Handler(&TMainForm::BuyPavlokMenuItemClick));
     connect(BuyPiShockMenuItem, &QAction::triggered, this, Handler(&TMainForm::BuyPiShockMenuItemClick));
+    connect(OptionsMenuItem, &QAction::triggered, this, Handler(&TMainForm::OptionsMenuItemClick));
     connect(ShowWelcomeMessageMenuItem, &QAction::triggered, this,
             Handler(&TMainForm::ShowWelcomeMessageMenuItemClick));
     connect(GetColdTurkeyMenuItem, &QAction::triggered, this,
@@ -230,7 +235,8 @@ void TMainForm::ConnectEvents() {
 }
 
 void TMainForm::FormCreate() {
-    setWindowTitle(windowTitle() + " " + PROJECT_VERSION);
+    BaseCaption = windowTitle() + " " + PROJECT_VERSION;
+    setWindowTitle(BaseCaption);
     for (std::string_view Name : StimulusTypeNames)
         StimulusTypeComboBox->addItem(QString::fromUtf8(Name.data(), static_cast<qsizetype>(Name.size())));
     StimulusTypeComboBox->setCurrentIndex(0);
@@ -242,6 +248,8 @@ void TMainForm::FormCreate() {
     } catch (const std::exception& Error) {
         ShowStartUpError(Error.what());
     }
+    RestoreChoices();
+    StartWatchingAtStart();
 }
 
 void TMainForm::ShowStartUpError(const std::string& Message) {
@@ -255,6 +263,8 @@ void TMainForm::FormDestroy() {
     HandOver->Detach();
     QCoreApplication::removePostedEvents(this);
     StopWatching();
+    // Into the document only: the settings store writes it to its file as it goes, just below.
+    WriteChoices();
     ShockerList.reset();
     DestroyAppSettings();
 }
@@ -307,10 +317,14 @@ std::shared_ptr<IStimulusDevice> TMainForm::CreateSelectedDevice() {
 }
 
 void TMainForm::Trigger(std::shared_ptr<IStimulusDevice> Device) {
+    Trigger(std::move(Device), IntensitySpinEdit->value(), "");
+}
+
+void TMainForm::Trigger(std::shared_ptr<IStimulusDevice> Device, std::int32_t Intensity,
+                        const std::string& Note) {
     const auto StimulusType = static_cast<TStimulusType>(StimulusTypeComboBox->currentIndex());
-    const std::int32_t Intensity = IntensitySpinEdit->value();
     Log("Triggered " + std::string(StimulusTypeNames.at(StimulusType)) + " at intensity " +
-        std::to_string(Intensity));
+        std::to_string(Intensity) + Note);
 
     // The worker holds its own reference to the device, and a logger that survives the window: the program
     // does not wait for workers when it ends.
@@ -356,6 +370,7 @@ void TMainForm::OpenWebPage(const std::string& Address) {
 }
 
 void TMainForm::SendButtonClick() {
+    SaveChoices();
     try {
         Trigger(CreateSelectedDevice());
     } catch (const std::exception& Error) {

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "app/MainWindowChoices.h"
 #include "app/Settings.h"
 #include "devices/ServiceEndpoint.h"
 #include "devices/StimulusDevice.h"
 #include "shockers/Shockers.h"
+#include "watch/GuardRails.h"
 #include "watch/WindowTitleWatcher.h"
 
 #include <QMainWindow>
@@ -21,6 +23,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QSpinBox;
 class QSystemTrayIcon;
+class QTimer;
 class TGuiHandOver;
 
 // The program's one permanent window: the user's four choices (shocker, stimulus type, intensity, text to
@@ -41,6 +44,8 @@ public:
     // Logs the stimulus now chosen and sends it through Device on a worker thread of its own; returns at
     // once.
     void Trigger(std::shared_ptr<IStimulusDevice> Device);
+    // The same with the intensity the guard rails chose, and why it differs from the chosen one.
+    void Trigger(std::shared_ptr<IStimulusDevice> Device, std::int32_t Intensity, const std::string& Note);
     // Appends a time-stamped line to the log. Any thread; the time is taken at the call.
     void Log(const std::string& Message);
     // Log as a callable that outlives this window: once the window is gone it drops its lines. This is what
@@ -48,6 +53,12 @@ public:
     TConnectionProblemHandler Logger();
     // Opens Address in the default web browser; raises when the system can't.
     void OpenWebPage(const std::string& Address);
+    // Shows the window in front, from the notification area too: what a second start of the program asks.
+    void BringToFront();
+    // Puts the newly made window on screen as the program starts. A window that is watching already goes to
+    // the notification area instead, when there is one, as it would when minimized; otherwise Minimized
+    // gives an ordinary minimized window.
+    void ShowAtStart(bool Minimized);
 
 protected:
     bool event(QEvent* Event) override;
@@ -58,6 +69,8 @@ private:
     QMenu* BuyShockersMenuItem;
     QAction* BuyPavlokMenuItem;
     QAction* BuyPiShockMenuItem;
+    QMenu* SettingsMenuItem;
+    QAction* OptionsMenuItem;
     QMenu* HelpMenuItem;
     QAction* ShowWelcomeMessageMenuItem;
     QAction* GetColdTurkeyMenuItem;
@@ -83,6 +96,11 @@ private:
     // Made when watching first starts: making one asks the desktop's session bus for a notification area,
     // which would hold up the window's first frame for nothing while the user is not watching.
     QSystemTrayIcon* TrayIcon = nullptr;
+    QMenu* TrayMenu = nullptr;
+    QAction* ShowMenuItem = nullptr;
+    QAction* PauseMenuItem = nullptr;
+    QAction* StopWatchingMenuItem = nullptr;
+    QAction* QuitMenuItem = nullptr;
 
     const TServiceEndpoints Endpoints;
     std::unique_ptr<TShockerList> ShockerList;
@@ -111,6 +129,8 @@ private:
 
     // ---- Watching (MainFormWatching.cpp) ----------------------------------------------------------------
     void WatchButtonClick();
+    // Starts watching with the choices now made; raises, changing nothing, when it cannot.
+    void StartWatching();
     // The window was minimized.
     void ApplicationPropertiesMinimize();
     void TrayIconClick();
@@ -126,6 +146,25 @@ private:
     std::shared_ptr<IStimulusDevice> Device;
     std::unique_ptr<TWindowTitleWatcher> Watcher;
 
+    // ---- Guard rails, pause and the tray menu (MainFormGuardRails.cpp) ----------------------------------
+    // Called while the settings store is created: the limits and the stimuli the caps still count.
+    void CreateGuardRails();
+    // Asks the guard rails about a match and sends, or logs why not.
+    void GuardedTrigger();
+    void OptionsMenuItemClick();
+    void CreateTrayMenu();
+    void ShowMenuItemClick();
+    void PauseMenuItemClick();
+    void StopWatchingMenuItemClick();
+    void QuitMenuItemClick();
+    // The pause's time has come.
+    void PauseTimerTimer();
+    // The caption says whether matches are paused; the tray menu offers to pause or to resume.
+    void ShowPauseState();
+    std::unique_ptr<TGuardRails> GuardRails;
+    QTimer* PauseTimer = nullptr;
+    QString BaseCaption;
+
     // ---- Shocker configuration (MainFormConfigure.cpp) --------------------------------------------------
     void ConfigureShockersButtonClick();
 
@@ -140,4 +179,17 @@ private:
     void ShowWelcomeMessageMenuItemClick();
     // Settings state (AppSettings) goes here.
     std::unique_ptr<TSettings> AppSettings;
+
+    // ---- Remembered choices and the start (MainFormStartUp.cpp) -----------------------------------------
+    // Called while the window is created, after the shocker list is loaded: selects the stored choices,
+    // then starts watching when the user asked for that.
+    void RestoreChoices();
+    void StartWatchingAtStart();
+    TMainWindowChoices CurrentChoices() const;
+    // Puts the choices into the settings document when they differ from those last put there or
+    // restored; true when it did.
+    bool WriteChoices();
+    // WriteChoices, then writes the file; what goes wrong is logged.
+    void SaveChoices();
+    TMainWindowChoices WrittenChoices;
 };

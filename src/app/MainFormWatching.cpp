@@ -32,25 +32,30 @@ std::u16string TrimmedSearchText(const QString& Text) {
 
 void TMainForm::WatchButtonClick() {
     if (!Watcher) {
-        std::u16string SearchText = TrimmedSearchText(TitleSearchTextEdit->text());
-        if (SearchText.empty())
-            throw std::runtime_error("No text to find entered. Enter the text to find in window titles.");
-        std::shared_ptr<IStimulusDevice> NewDevice = CreateSelectedDevice();
-        // Matches reach the window through the same hand-over as log lines, so none arrives once the window
-        // is going; the watcher itself drops those still queued when it is destroyed.
-        auto NewWatcher = std::make_unique<TWindowTitleWatcher>(
-            std::move(SearchText), [this](TWindowTitleWatcher& Sender) { TitleWatcherMatch(Sender); },
-            [HandOver = HandOver](std::function<void()> Action) { HandOver->Post(std::move(Action)); },
-            Logger());
-        Device = std::move(NewDevice);
-        Watcher = std::move(NewWatcher);
-        CreateTrayIcon();
-        WatchButton->setText("Stop watching");
+        SaveChoices();
+        StartWatching();
     } else {
         StopWatching();
         WatchButton->setText("Start watching");
+        SetChoiceControlsEnabled(true);
     }
-    SetChoiceControlsEnabled(!Watcher);
+}
+
+void TMainForm::StartWatching() {
+    std::u16string SearchText = TrimmedSearchText(TitleSearchTextEdit->text());
+    if (SearchText.empty())
+        throw std::runtime_error("No text to find entered. Enter the text to find in window titles.");
+    std::shared_ptr<IStimulusDevice> NewDevice = CreateSelectedDevice();
+    // Matches reach the window through the same hand-over as log lines, so none arrives once the window
+    // is going; the watcher itself drops those still queued when it is destroyed.
+    auto NewWatcher = std::make_unique<TWindowTitleWatcher>(
+        std::move(SearchText), [this](TWindowTitleWatcher& Sender) { TitleWatcherMatch(Sender); },
+        [HandOver = HandOver](std::function<void()> Action) { HandOver->Post(std::move(Action)); }, Logger());
+    Device = std::move(NewDevice);
+    Watcher = std::move(NewWatcher);
+    CreateTrayIcon();
+    WatchButton->setText("Stop watching");
+    SetChoiceControlsEnabled(false);
 }
 
 void TMainForm::StopWatching() {
@@ -62,7 +67,7 @@ void TMainForm::StopWatching() {
 
 void TMainForm::TitleWatcherMatch(TWindowTitleWatcher&) {
     if (Device)
-        Trigger(Device);
+        GuardedTrigger();
 }
 
 void TMainForm::SetChoiceControlsEnabled(bool Enabled) {
@@ -99,10 +104,16 @@ void TMainForm::CreateTrayIcon() {
         if (Reason == QSystemTrayIcon::Trigger)
             TNudgekitApplication::RunEventHandler([this] { TrayIconClick(); });
     });
+    CreateTrayMenu();
 }
 
 void TMainForm::TrayIconClick() {
-    TrayIcon->hide();
+    BringToFront();
+}
+
+void TMainForm::BringToFront() {
+    if (TrayIcon)
+        TrayIcon->hide();
     setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     show();
     raise();

@@ -10,6 +10,7 @@
 
 void TMainForm::CreateAppSettings() {
     AppSettings = std::make_unique<TSettings>();
+    CreateGuardRails();
     // A file that exists but cannot be read was written by an earlier start, so no welcome is due; the
     // user is told about the file instead.
     if (!AppSettings->ReadError().empty()) {

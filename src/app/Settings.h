@@ -1,8 +1,13 @@
 #pragma once
 
 #include "common/IniDocument.h"
+#include "watch/GuardRails.h"
+
+#include <cstdint>
+#include <vector>
 
 #include <string>
+#include <string_view>
 
 // The program's own preferences, kept in "settings.dat" beside the shocker list file. The whole file is
 // read at construction; changes stay in memory until Save, and whatever was not understood (other
@@ -24,6 +29,18 @@ public:
     // True while the welcome message is still due: when the value is missing or empty, or begins with "1".
     bool ShowWelcomeMessage() const;
     void SetShowWelcomeMessage(bool Value);
+
+    // The limits on stimuli from matches, section "GuardRails": whole numbers, where a missing value, one
+    // that is not a whole number or one out of its range turns that limit off.
+    TGuardRailOptions GuardRailOptions() const;
+    void SetGuardRailOptions(const TGuardRailOptions& Options);
+    // When the stimuli counted by the caps were sent (seconds since 1970), so that a restart does not
+    // reset the caps; what cannot be read is left out.
+    std::vector<std::int64_t> GuardRailSends() const;
+    void SetGuardRailSends(const std::vector<std::int64_t>& Seconds);
+    // The settings of the program's other parts, each kept in a section of its own (see TIniDocument).
+    std::string ReadString(std::string_view Section, std::string_view Key, std::string_view Default) const;
+    void WriteString(std::string_view Section, std::string_view Key, std::string_view Value);
 
     // Writes the whole document, creating the data folder first; raises the file writer's error. A file
     // that could not be read is read again first and never written over while it still cannot be: what

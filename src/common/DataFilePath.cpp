@@ -71,6 +71,10 @@ std::string JoinPathParts(std::initializer_list<std::string_view> Parts, char Se
     return Path;
 }
 
+std::string GetDataRootPath() {
+    return DataRoot();
+}
+
 std::string GetDataFolderPath() {
     return JoinPathParts({DataRoot(), "Nudgekit"}, Separator);
 }

@@ -9,6 +9,10 @@
 // the separator, so an unset data root gives a folder at the root.
 std::string JoinPathParts(std::initializer_list<std::string_view> Parts, char Separator);
 
+// The platform's root for per-user application data, as GetDataFolderPath below finds it; other programs'
+// folders live there too (on Linux, the desktop's "autostart" folder). Raises as GetDataFolderPath does.
+std::string GetDataRootPath();
+
 // The per-user data folder, "Nudgekit" inside the platform's root for application data: %APPDATA% on
 // Windows, $XDG_CONFIG_HOME (when it is an absolute path) or else $HOME/.config elsewhere. Computed afresh on
 // every call. Raises, elsewhere than on Windows, when HOME is needed and is not set or empty.

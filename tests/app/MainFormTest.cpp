@@ -204,7 +204,9 @@ TEST_F(MainFormTest, MenusHoldTheirItemsInOrder) {
         return Items;
     };
     EXPECT_THAT(Describe(MainMenu->actions()),
-                ElementsAre("BuyShockersMenuItem Buy shockers", "HelpMenuItem Help"));
+                ElementsAre("BuyShockersMenuItem Buy shockers", "SettingsMenuItem Settings", "HelpMenuItem Help"));
+    EXPECT_THAT(Describe(Find<QMenu>(&Window, "SettingsMenuItem")->actions()),
+                ElementsAre("OptionsMenuItem Options..."));
     EXPECT_THAT(Describe(Find<QMenu>(&Window, "BuyShockersMenuItem")->actions()),
                 ElementsAre("BuyPavlokMenuItem Buy a Pavlok", "BuyPiShockMenuItem Buy a PiShock"));
     EXPECT_THAT(Describe(Find<QMenu>(&Window, "HelpMenuItem")->actions()),
@@ -301,6 +303,8 @@ TEST_F(MainFormTest, RefreshFollowsTheSelectedShockerById) {
     for (const TCase& Case : Cases) {
         SCOPED_TRACE(Case.Change);
         DataFolder.WriteDataFile("shockers.dat", ShockerFile({{"a", "Arm"}, {"b", "Leg"}, {"c", "Neck"}}));
+        // A fresh start each time: the window would otherwise select the shocker the last one kept.
+        DataFolder.WriteDataFile("settings.dat", "[General]\r\nShowWelcomeMessage=0\r\n");
         TMainForm Window;
         auto* ShockerComboBox = Find<QComboBox>(&Window, "ShockerComboBox");
         ASSERT_EQ(ShockerComboBox->count(), 3);

@@ -8,13 +8,17 @@
 #include "support/StalledResolver.h"
 #include "support/TempDataFolder.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QSystemTrayIcon>
 #include <QTest>
+#include <QTimer>
 
 #include <gmock/gmock.h>
 
@@ -273,6 +277,106 @@ TEST_F(WatchingTest, MinimizingWhileWatchingHidesTheWindowInTheNotificationArea)
     ASSERT_TRUE(ClickTrayIconUntil(*TrayIcon, Restored));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !Window.isMinimized(); }, 5000));
     EXPECT_EQ(Find<QPushButton>(&Window, "WatchButton")->text(), "Stop watching");
+}
+
+// The tray menu's pause and the guard rails as a user meets them: a ceiling and a daily cap from
+// settings.dat, kept there as stimuli go out; test stimuli untouched by either.
+TEST_F(WatchingTest, TheTrayMenuPausesMatchesAndResumeLetsTheNextOneSend) {
+    UsePavlokShocker();
+    DataFolder.WriteDataFile("settings.dat", "[General]\r\nShowWelcomeMessage=0\r\n\r\n[GuardRails]\r\n"
+                                             "Ceiling=30\r\nDailyCap=2\r\n");
+    TMainForm Window(Endpoints);
+    const QString Caption = Window.windowTitle();
+    Find<QSpinBox>(&Window, "IntensitySpinEdit")->setValue(42);
+    WatchForText(Window);
+    ClickWatchButton(Window);
+    auto* TrayMenu = Find<QMenu>(&Window, "TrayMenu");
+    ASSERT_NE(TrayMenu, nullptr);
+    std::vector<std::string> Items;
+    for (const QAction* Item : TrayMenu->actions())
+        Items.push_back(Item->isSeparator() ? "-" : Item->text().toStdString());
+    EXPECT_THAT(Items,
+                testing::ElementsAre("Show Nudgekit", "Pause for 15 minutes", "Stop watching", "-", "Quit"));
+
+    ShowTextUntilTriggered(Window);
+    auto* PauseMenuItem = Find<QAction>(&Window, "PauseMenuItem");
+    PauseMenuItem->trigger();
+    EXPECT_THAT(Window.windowTitle().toStdString(),
+                testing::MatchesRegex(Caption.toStdString() + " - paused until [0-9][0-9]:[0-9][0-9]"));
+    EXPECT_EQ(PauseMenuItem->text(), "Resume");
+    Client.SetTitle(Client.CreateTopLevel("neutral"), "Paused " + Text);
+    QTest::qWait(1500);
+    EXPECT_EQ(Triggers(Window), 1u);
+
+    PauseMenuItem->trigger();
+    EXPECT_EQ(Window.windowTitle(), Caption);
+    EXPECT_EQ(PauseMenuItem->text(), "Pause for 15 minutes");
+    Client.SetTitle(Client.CreateTopLevel("neutral"), "Resumed " + Text);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Triggers(Window) == 2; }, 10000));
+    ASSERT_TRUE(Pavlok.WaitForRequests(2, 10s));
+    const std::vector<std::string> Messages = LogMessages(Window);
+    ASSERT_EQ(Messages.size(), 5u);
+    EXPECT_EQ(Messages[0], "Triggered Vibrate at intensity 30 (chosen 42, held to the ceiling of 30)");
+    EXPECT_THAT(Messages[1], testing::MatchesRegex("Paused: matches send nothing until [0-9:]+\\."));
+    EXPECT_EQ(Messages[2], "The pause is over; it skipped 1 match.");
+    EXPECT_EQ(Messages[3], "Triggered Vibrate at intensity 30 (chosen 42, held to the ceiling of 30)");
+    EXPECT_EQ(Messages[4],
+              "The daily cap of 2 stimuli is reached: further matches are skipped until a slot frees.");
+    EXPECT_THAT(DataFolder.ReadDataFile("settings.dat"),
+                testing::ContainsRegex("\\[GuardRailSends\\]\r\nTimes=[0-9]+ [0-9]+\r\n"));
+
+    // Stopping from the menu; the Send button then goes past the cap and the ceiling.
+    Find<QAction>(&Window, "StopWatchingMenuItem")->trigger();
+    EXPECT_EQ(Find<QPushButton>(&Window, "WatchButton")->text(), "Start watching");
+    QTest::mouseClick(Find<QPushButton>(&Window, "SendButton"), Qt::LeftButton);
+    ASSERT_TRUE(Pavlok.WaitForRequests(3, 10s));
+    EXPECT_EQ(LogMessages(Window).back(), "Triggered Vibrate at intensity 42");
+}
+
+TEST_F(WatchingTest, QuitInTheTrayMenuEndsTheEventLoopWhileWatching) {
+    UsePavlokShocker();
+    auto Window = std::make_unique<TMainForm>(Endpoints);
+    WatchForText(*Window);
+    ClickWatchButton(*Window);
+    Window->showMinimized();
+    QTimer::singleShot(0, Find<QAction>(Window.get(), "QuitMenuItem"), &QAction::trigger);
+    QTimer Guard;
+    Guard.setSingleShot(true);
+    QObject::connect(&Guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    Guard.start(10000);
+    EXPECT_EQ(QApplication::exec(), 0);
+    // What the program does next: the window goes while watching, the watcher first.
+    Window.reset();
+}
+
+// Nobody touches the window: the start watches with the kept choices, from the notification area when there
+// is one, and a title that shows the text sends the kept stimulus.
+TEST_F(WatchingTest, WithStartWatchingOnAStartWatchesAtOnceWithTheKeptChoices) {
+    UsePavlokShocker();
+    DataFolder.WriteDataFile("settings.dat", "[General]\r\nShowWelcomeMessage=0\r\n\r\n"
+                                             "[StartUp]\r\nStartWatching=1\r\n\r\n"
+                                             "[MainWindow]\r\nStimulusType=2\r\nIntensity=12\r\n"
+                                             "TitleSearchText=" +
+                                                 Text + "\r\n");
+    TMainForm Window(Endpoints);
+    Window.ShowAtStart(false);
+    EXPECT_EQ(Find<QPushButton>(&Window, "WatchButton")->text(), "Stop watching");
+    EXPECT_THAT(ChoiceControlsEnabled(Window), testing::Each(false));
+    auto* TrayIcon = Find<QSystemTrayIcon>(&Window, "TrayIcon");
+    ASSERT_NE(TrayIcon, nullptr);
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        EXPECT_FALSE(Window.isVisible());
+        EXPECT_TRUE(TrayIcon->isVisible());
+    } else {
+        EXPECT_TRUE(Window.isVisible());
+        EXPECT_FALSE(TrayIcon->isVisible());
+    }
+
+    ShowTextUntilTriggered(Window);
+    ASSERT_TRUE(Pavlok.WaitForRequests(1, 10s));
+    EXPECT_THAT(LogMessages(Window), testing::ElementsAre("Triggered Beep at intensity 12"));
+    EXPECT_THAT(Pavlok.Requests()[0],
+                testing::ContainsRegex(R"("stimulusType" *: *"beep", *"stimulusValue" *: *12 )"));
 }
 
 } // namespace

@@ -1,8 +1,10 @@
-// Renders the main window, the configure dialog with a PiShock shocker selected, the add dialog and the
-// welcome box into PNG files, for the README. Runs on a real X display (scripts/screenshots.sh starts Xvfb
-// with a window manager, so the pictures include the title bars) with a data folder of its own.
+// Renders the main window, the configure dialog with a PiShock shocker selected, the add dialog, the
+// welcome box, the options dialog and the notification area's menu into PNG files, for the README. Runs on a
+// real X display (scripts/screenshots.sh starts Xvfb with a window manager, so the pictures include the title
+// bars) with a data folder of its own.
 #include "app/Application.h"
 #include "app/MainForm.h"
+#include "app/OptionsForm.h"
 #include "app/WelcomeDialog.h"
 #include "shockers/AddShockerForm.h"
 #include "shockers/ConfigureShockersForm.h"
@@ -11,6 +13,8 @@
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -102,5 +106,28 @@ int main(int Argc, char** Argv) {
     SaveModal([&Add] { Add.exec(); }, Folder + "/add-shocker.png");
 
     SaveModal([&MainForm] { ShowWelcomeMessage(&MainForm); }, Folder + "/welcome.png");
+
+    TGuardRailOptions Limits;
+    Limits.CooldownSeconds = 60;
+    Limits.HourlyCap = 5;
+    Limits.DailyCap = 20;
+    Limits.Ramp = true;
+    Limits.RampMinutes = 10;
+    Limits.RampStep = 5;
+    Limits.RampCeiling = 90;
+    Limits.Ceiling = 80;
+    TOptionsForm Options(Limits, &MainForm);
+    SaveModal([&Options] { Options.exec(); }, Folder + "/options.png");
+
+    // The menu belongs to the notification area's icon, which is made when watching starts; a menu has no
+    // frame, so the widget itself is the picture.
+    MainForm.findChild<QPushButton*>("WatchButton")->click();
+    if (auto* TrayMenu = MainForm.findChild<QMenu*>("TrayMenu")) {
+        TrayMenu->popup(MainForm.geometry().center());
+        Settle();
+        if (TrayMenu->grab().save(Folder + "/tray-menu.png"))
+            std::printf("%s\n", qPrintable(Folder + "/tray-menu.png"));
+        TrayMenu->hide();
+    }
     return 0;
 }

@@ -1,5 +1,6 @@
 // The Windows program itself, nudgekit.exe beside this test: what it carries (icon, version information,
-// manifest) and that it starts to its main window and ends with status 0 when that window is closed.
+// manifest), that it starts to its main window and ends with status 0 when that window is closed, and that
+// a second start only brings the first one's window forward.
 #include "support/SiblingProgram.h"
 #include "support/TempDataFolder.h"
 
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace {
@@ -87,6 +89,63 @@ TEST(ProgramTest, StartsToItsMainWindowAndEndsWhenItIsClosed) {
     CloseHandle(Process.hThread);
     CloseHandle(Process.hProcess);
     EXPECT_TRUE(std::filesystem::exists(DataFolder.DataFile("settings.dat")));
+}
+
+struct TStarted {
+    PROCESS_INFORMATION Process{};
+    explicit TStarted() {
+        std::wstring CommandLine = L"\"" + SiblingPath(L"nudgekit.exe") + L"\"";
+        STARTUPINFOW Startup{};
+        Startup.cb = sizeof Startup;
+        if (!CreateProcessW(nullptr, CommandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                            &Startup, &Process))
+            ADD_FAILURE() << "nudgekit.exe did not start";
+    }
+    ~TStarted() {
+        if (!Process.hProcess)
+            return;
+        if (WaitForSingleObject(Process.hProcess, 0) == WAIT_TIMEOUT)
+            TerminateProcess(Process.hProcess, 1);
+        CloseHandle(Process.hThread);
+        CloseHandle(Process.hProcess);
+    }
+    // The exit code once it ended within Milliseconds, or -1.
+    long ExitCode(DWORD Milliseconds) const {
+        DWORD Code = 1;
+        if (!Process.hProcess || WaitForSingleObject(Process.hProcess, Milliseconds) != WAIT_OBJECT_0 ||
+            !GetExitCodeProcess(Process.hProcess, &Code))
+            return -1;
+        return static_cast<long>(Code);
+    }
+};
+
+bool WaitUntil(const std::function<bool()>& Done) {
+    for (int Try = 0; Try < 300; ++Try) {
+        if (Done())
+            return true;
+        Sleep(100);
+    }
+    return false;
+}
+
+TEST(ProgramTest, ASecondStartBringsTheFirstWindowForwardAndEnds) {
+    TTempDataFolder DataFolder;
+    DataFolder.WriteDataFile("settings.dat", "[General]\r\nShowWelcomeMessage=0\r\n");
+    TStarted First;
+    HWND Window = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+        EnumWindows(FindMainWindow, reinterpret_cast<LPARAM>(&Window));
+        return Window != nullptr;
+    })) << "no window \"Nudgekit 0.0.1\" within 30 s";
+    ShowWindow(Window, SW_MINIMIZE);
+    ASSERT_TRUE(WaitUntil([&] { return IsIconic(Window) != 0; }));
+
+    TStarted Second;
+    EXPECT_EQ(Second.ExitCode(30000), 0);
+    EXPECT_TRUE(WaitUntil([&] { return !IsIconic(Window) && IsWindowVisible(Window); })) << "brought forward";
+    EXPECT_EQ(First.ExitCode(0), -1) << "the first keeps running";
+    PostMessageW(Window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(First.ExitCode(30000), 0);
 }
 
 } // namespace
