@@ -203,8 +203,8 @@ TEST_F(MainFormTest, MenusHoldTheirItemsInOrder) {
                 " " + (Action->isSeparator() ? "-" : Action->text().toStdString()));
         return Items;
     };
-    EXPECT_THAT(Describe(MainMenu->actions()),
-                ElementsAre("BuyShockersMenuItem Buy shockers", "SettingsMenuItem Settings", "HelpMenuItem Help"));
+    EXPECT_THAT(Describe(MainMenu->actions()), ElementsAre("BuyShockersMenuItem Buy shockers",
+                                                           "SettingsMenuItem Settings", "HelpMenuItem Help"));
     EXPECT_THAT(Describe(Find<QMenu>(&Window, "SettingsMenuItem")->actions()),
                 ElementsAre("OptionsMenuItem Options..."));
     EXPECT_THAT(Describe(Find<QMenu>(&Window, "BuyShockersMenuItem")->actions()),
