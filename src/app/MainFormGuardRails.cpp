@@ -1,6 +1,7 @@
 #include "app/Application.h"
 #include "app/MainForm.h"
 #include "app/OptionsForm.h"
+#include "app/StartUpOptionsBox.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

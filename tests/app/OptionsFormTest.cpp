@@ -51,17 +51,20 @@ TEST(OptionsForm, SavesAndShowsItsValuesAgainLeavingTheRestOfTheFileAlone) {
         Find<QSpinBox>(&Dialog, "RampMinutesSpinEdit")->setValue(5);
         Find<QSpinBox>(&Dialog, "RampStepSpinEdit")->setValue(10);
         Find<QSpinBox>(&Dialog, "RampCeilingSpinEdit")->setValue(90);
+        // The start-up group keeps its value beside the limits.
+        Find<QCheckBox>(&Dialog, "StartWatchingCheckBox")->click();
         Find<QPushButton>(&Dialog, "OKButton")->click();
     });
     const std::string Saved = "; by hand\r\n[General]\r\nShowWelcomeMessage=0\r\nOther=x\r\n\r\n"
                               "[GuardRails]\r\nCooldown=30\r\nColour=red\r\nHourlyCap=0\r\nDailyCap=12\r\n"
                               "RampMinutes=5\r\nRampStep=10\r\nRampCeiling=90\r\nCeiling=80\r\nRamp=1\r\n\r\n"
-                              "[Window]\r\nLeft=10\r\n";
+                              "[Window]\r\nLeft=10\r\n\r\n[StartUp]\r\nStartWatching=1\r\n";
     EXPECT_EQ(Data.ReadDataFile("settings.dat"), Saved);
 
     // A new window reads them again; Cancel keeps nothing of what was changed.
     OpenOptions([](QDialog& Dialog) {
         EXPECT_EQ(ValuesOf(Dialog), (std::vector<int>{30, 0, 12, 5, 10, 90, 80, 1}));
+        EXPECT_TRUE(Find<QCheckBox>(&Dialog, "StartWatchingCheckBox")->isChecked());
         Find<QSpinBox>(&Dialog, "CooldownSpinEdit")->setValue(1);
         Find<QPushButton>(&Dialog, "CancelButton")->click();
     });
