@@ -1,5 +1,6 @@
 // The main window as the user left it: the four choices kept in settings.dat, and watching from the start
 // where it cannot begin. Watching that does begin at the start is in the watching tests, on a real display.
+#include "LogMessages.h"
 #include "app/MainForm.h"
 #include "app/MainWindowChoices.h"
 #include "app/Settings.h"
@@ -54,16 +55,6 @@ TShownChoices ShownChoices(const TMainForm& Window) {
             Find<QComboBox>(&Window, "StimulusTypeComboBox")->currentIndex(),
             Find<QSpinBox>(&Window, "IntensitySpinEdit")->value(),
             Find<QLineEdit>(&Window, "TitleSearchTextEdit")->text()};
-}
-
-std::vector<std::string> LogMessages(const TMainForm& Window) {
-    QCoreApplication::processEvents();
-    std::vector<std::string> Messages;
-    const QString Log = Find<QPlainTextEdit>(&Window, "LogMemo")->toPlainText();
-    if (!Log.isEmpty())
-        for (const QString& Line : Log.split('\n'))
-            Messages.push_back(Line.mid(Line.indexOf("] ") + 2).toStdString());
-    return Messages;
 }
 
 TEST(MainWindowChoices, EachValueReadsOnItsOwnAndFallsBackToItsDefault) {

@@ -1,5 +1,6 @@
 // Watch mode of the main window against a real X display: another X client (TX11TestClient) shows the text
 // in its window's title, and the selected Pavlok shocker's service is a local fake that records stimuli.
+#include "LogMessages.h"
 #include "TrayIconClick.h"
 #include "X11TestClient.h"
 #include "app/MainForm.h"
@@ -43,16 +44,6 @@ template <typename T> T* Find(const QObject* Root, const char* Name) {
     if (!Found)
         ADD_FAILURE() << "no " << Name;
     return Found;
-}
-
-// The messages of the log, without their time stamps.
-std::vector<std::string> LogMessages(const TMainForm& Window) {
-    std::vector<std::string> Messages;
-    const QString Log = Find<QPlainTextEdit>(&Window, "LogMemo")->toPlainText();
-    if (!Log.isEmpty())
-        for (const QString& Line : Log.split('\n'))
-            Messages.push_back(Line.mid(Line.indexOf("] ") + 2).toStdString());
-    return Messages;
 }
 
 std::size_t Triggers(const TMainForm& Window) {
