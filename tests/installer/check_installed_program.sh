@@ -3,9 +3,9 @@
 # Start-menu shortcut and "Apps & features" entry; the installed program, driven from the keyboard as a user
 # would, shows its welcome once and saves that in settings.dat, sends a test stimulus to the Pavlok service
 # and, while watching, a stimulus to the PiShock broker when another program's title comes to contain the
-# text; it closes leaving shockers.dat as it was; an install over the install keeps the data, and the
-# uninstaller removes the program, its shortcut and its entry and keeps the data; last, the portable zip's
-# program starts from a folder of its own.
+# text; it closes leaving shockers.dat as it was and its last choices in settings.dat; an install over the
+# install keeps the data, and the uninstaller removes the program, its shortcut and its entry and keeps the
+# data; last, the portable zip's program starts from a folder of its own.
 #
 # The services are stand-ins (StandInServices.exe) on 127.0.0.2 and 127.0.0.3, port 443, with a certificate
 # for the real host names from a CA made for this run and trusted through the prefix's Root store. The real
@@ -261,7 +261,13 @@ step "Closing"
 close_program "$ProgramPid"
 kill "$ServicesPid" 2>/dev/null
 cmp -s "$DataDir/shockers.dat" "$Work/shockers.dat" || fail "shockers.dat changed while the program ran"
-cmp -s "$DataDir/settings.dat" "$Work/settings.dat" || fail "settings.dat changed after the welcome"
+# Beside the welcome, the window keeps the choices it was left with: the collar's vibrate at 20.
+tr -d '\r' <"$DataDir/settings.dat" >"$Out/settings.dat"
+for Line in ShowWelcomeMessage=0 '[MainWindow]' 'ShockerId={A7C4E2D0-3B19-4F65-8D7E-1F2A3B4C5D6E}' \
+    Intensity=20; do
+    grep -qxF "$Line" "$Out/settings.dat" || fail "settings.dat has no line \"$Line\" after closing"
+done
+cp "$DataDir/settings.dat" "$Work/"
 
 # --- Upgrading and uninstalling -------------------------------------------------------------------------
 step "Installing over the install"
