@@ -9,6 +9,11 @@
 // the separator, so an unset data root gives a folder at the root.
 std::string JoinPathParts(std::initializer_list<std::string_view> Parts, char Separator);
 
+// The separator the platform writes between folders ('\\' on Windows, '/' elsewhere), and whether C
+// separates folders there (Windows also takes '/').
+extern const char NativePathSeparator;
+bool IsNativePathSeparator(char C);
+
 // The platform's root for per-user application data, as GetDataFolderPath below finds it; other programs'
 // folders live there too (on Linux, the desktop's "autostart" folder). Raises as GetDataFolderPath does.
 std::string GetDataRootPath();

@@ -1,20 +1,10 @@
 #include "common/WholeFile.h"
 
-namespace {
-
-bool IsPathSeparator(char C) {
-#ifdef _WIN32
-    return C == '\\' || C == '/';
-#else
-    return C == '/';
-#endif
-}
-
-} // namespace
+#include "common/DataFilePath.h"
 
 std::string FolderOfPath(std::string_view Path) {
     for (std::size_t Index = Path.size(); Index > 0; --Index)
-        if (IsPathSeparator(Path[Index - 1]))
+        if (IsNativePathSeparator(Path[Index - 1]))
             return std::string(Path.substr(0, Index));
     return {};
 }
