@@ -16,11 +16,15 @@ bool TTitleMatcher::TitleChanged(std::uint64_t Window, bool IsTopLevel, std::u16
     const bool Found = Title.substr(0, MaxTitleLength).find(TitleSearchText) != std::u16string_view::npos;
     if (!Found) {
         MatchedWindows.erase(Window);
+        CountMatchedWindows();
         return false;
     }
-    return MatchedWindows.insert(Window).second;
+    const bool New = MatchedWindows.insert(Window).second;
+    CountMatchedWindows();
+    return New;
 }
 
 void TTitleMatcher::WindowDestroyed(std::uint64_t Window) {
     MatchedWindows.erase(Window);
+    CountMatchedWindows();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -27,8 +28,15 @@ public:
 
     const std::u16string& GetTitleSearchText() const { return TitleSearchText; }
 
+    // Whether some top-level window showed the text at its last change seen. Any thread: it is kept as a
+    // count beside the set, which only the watcher thread touches.
+    bool AnyWindowShowsText() const { return MatchedCount.load() > 0; }
+
 private:
     std::u16string TitleSearchText;
     // The top-level windows whose title contained the text at their last change seen.
     std::unordered_set<std::uint64_t> MatchedWindows;
+    std::atomic<std::size_t> MatchedCount = 0;
+
+    void CountMatchedWindows() { MatchedCount.store(MatchedWindows.size()); }
 };

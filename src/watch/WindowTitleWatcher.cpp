@@ -6,14 +6,15 @@
 #include <utility>
 
 TWindowTitleWatcher::TWindowTitleWatcher(std::u16string TitleSearchText, TMatchNotification OnMatch,
-                                         TGuiActionQueue GuiQueue, TWatchProblemHandler OnProblem)
+                                         TGuiActionQueue GuiQueue, TWatchProblemHandler OnProblem,
+                                         std::unique_ptr<ITitleEventSource> Source)
     : TitleSearchText(std::move(TitleSearchText)), Matcher(this->TitleSearchText),
       GuiQueue(std::move(GuiQueue)), OnProblem(std::move(OnProblem)),
-      Target(std::make_shared<TNotificationTarget>(this, std::move(OnMatch))), Thread([this] { Execute(); }) {
-}
+      Target(std::make_shared<TNotificationTarget>(this, std::move(OnMatch))), EventSource(std::move(Source)),
+      Thread([this] { Execute(); }) {}
 
 TWindowTitleWatcher::~TWindowTitleWatcher() {
-    EventSource.RequestStop();
+    EventSource->RequestStop();
     Thread.join();
     // Notifications already queued to the GUI thread find no watcher any more and do nothing.
     Target->Watcher.store(nullptr);
@@ -38,7 +39,7 @@ void TWindowTitleWatcher::Execute() noexcept {
     SetCurrentThreadName("nk-watch");
     std::string Problem;
     try {
-        EventSource.Run(
+        EventSource->Run(
             Matcher, [this] { QueueNotifyMatch(); },
             [this](const std::string& Notice) {
                 SetPhase(true, false);

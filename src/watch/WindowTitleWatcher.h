@@ -18,9 +18,10 @@
 // and only to changes after it started: a window that already shows the text is reported at its next
 // change that still shows it.
 //
-// The owner lives on a GUI thread with a queue of actions. Notifications are handed over through that queue
-// and never make the watcher thread wait; the ones still queued when the watcher is destroyed do nothing.
-// Create and destroy a watcher on the GUI thread, the thread that runs the queued actions.
+// The owner lives on a thread with a queue of actions (the GUI thread, or a watch session's own thread).
+// Notifications are handed over through that queue and never make the watcher thread wait; the ones still
+// queued when the watcher is destroyed do nothing. No queued action may run while the watcher is destroyed:
+// destroy it on the thread that runs them, or once that thread ran its last.
 class TWindowTitleWatcher {
 public:
     // Called on the GUI thread for every new match.
@@ -31,9 +32,11 @@ public:
     // of the desktop; called from the watcher thread.
     using TWatchProblemHandler = std::function<void(const std::string& Message)>;
 
-    // Starts watching for TitleSearchText (not empty) at once.
+    // Starts watching for TitleSearchText (not empty) at once, with the window system's own events unless
+    // Source stands in for them.
     TWindowTitleWatcher(std::u16string TitleSearchText, TMatchNotification OnMatch, TGuiActionQueue GuiQueue,
-                        TWatchProblemHandler OnProblem = {});
+                        TWatchProblemHandler OnProblem = {},
+                        std::unique_ptr<ITitleEventSource> Source = std::make_unique<TTitleEventSource>());
     // Stops the thread and waits for it; no notification reaches the owner after this returns.
     ~TWindowTitleWatcher();
     TWindowTitleWatcher(const TWindowTitleWatcher&) = delete;
@@ -44,6 +47,10 @@ public:
     // Waits until every title change from now on will be seen. False when that did not happen within
     // Timeout, or never will because watching could not start.
     bool WaitUntilListening(std::chrono::milliseconds Timeout);
+
+    // Whether a watched window shows the text now, as far as the window system told us. Any thread; no
+    // window system call is made.
+    bool AnyWindowShowsText() const { return Matcher.AnyWindowShowsText(); }
 
 private:
     // What the queued notifications need; outlives the watcher for as long as one is still queued.
@@ -63,7 +70,7 @@ private:
     TGuiActionQueue GuiQueue;
     TWatchProblemHandler OnProblem;
     std::shared_ptr<TNotificationTarget> Target;
-    TTitleEventSource EventSource;
+    std::unique_ptr<ITitleEventSource> EventSource;
 
     std::mutex PhaseMutex;
     std::condition_variable PhaseChanged;

@@ -1,6 +1,6 @@
 #include "watch/TitleEventSource.h"
 
-#include "watch/x11/X11TitleText.h"
+#include "watch/X11TitleText.h"
 
 #include <xcb/xcb.h>
 
