@@ -2,8 +2,8 @@
 // with the same widgets that this benchmark builds itself. Each start is a new process of this program
 // ("nudgekit" or "bare" as its argument), taken in turns, on an X display (DISPLAY). The program's data
 // folder is a temporary one with one shocker and the welcome message already seen.
-#include "app/Application.h"
-#include "app/MainForm.h"
+#include "gui/Application.h"
+#include "gui/MainForm.h"
 
 #include <QApplication>
 #include <QComboBox>

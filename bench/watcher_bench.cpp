@@ -1,8 +1,8 @@
 // How fast the watcher reports a title change, and what following other programs' title changes costs.
 // Needs an X display (DISPLAY); another X client in this process changes the titles, and the main thread
 // plays the GUI thread that runs the watcher's notifications.
-#include "TestGuiQueue.h"
-#include "X11TestClient.h"
+#include "support/watch/TestGuiQueue.h"
+#include "support/watch/X11TestClient.h"
 #include "watch/WindowTitleWatcher.h"
 
 #include <algorithm>

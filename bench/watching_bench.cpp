@@ -1,8 +1,8 @@
 // What watching costs while nothing happens, and how fast a match becomes a PiShock stimulus. Watches real
 // window titles on an X display (DISPLAY); another X client in this process changes them, the main thread
 // plays the GUI thread, and the devices talk to the local fake services.
-#include "TestGuiQueue.h"
-#include "X11TestClient.h"
+#include "support/watch/TestGuiQueue.h"
+#include "support/watch/X11TestClient.h"
 #include "common/ThreadName.h"
 #include "devices/PavlokDevice.h"
 #include "devices/PiShockDevice.h"

@@ -1,5 +1,5 @@
-#include "app/Application.h"
-#include "app/MainForm.h"
+#include "gui/Application.h"
+#include "gui/MainForm.h"
 #include "common/DataFilePath.h"
 #include "common/SingleInstance.h"
 

@@ -1,8 +1,8 @@
 #include "ClosingChild.h"
 
-#include "app/Application.h"
-#include "app/MainForm.h"
-#include "app/MessageBoxes.h"
+#include "gui/Application.h"
+#include "gui/MainForm.h"
+#include "gui/MessageBoxes.h"
 #include "support/TestTls.h"
 
 #include <QComboBox>

@@ -1,5 +1,5 @@
 #include "ClosingChild.h"
-#include "app/Application.h"
+#include "gui/Application.h"
 
 #include <gmock/gmock.h>
 

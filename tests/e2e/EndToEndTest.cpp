@@ -2,12 +2,12 @@
 // program's main window in this process, its devices pointed at the fake Pavlok server and PiShock broker,
 // and a browser played by another process whose window title the watcher sees change.
 #include "ClosingChild.h"
-#include "DialogTestHelpers.h"
-#include "TrayIconClick.h"
+#include "support/qt/DialogTestHelpers.h"
+#include "support/qt/TrayIconClick.h"
 
-#include "app/MainForm.h"
-#include "app/MessageBoxes.h"
-#include "shockers/ValueListEditor.h"
+#include "gui/MainForm.h"
+#include "gui/MessageBoxes.h"
+#include "gui/ValueListEditor.h"
 #include "support/FakeHttpsServer.h"
 #include "support/FakePiShockBroker.h"
 #include "support/TempDataFolder.h"

@@ -1,6 +1,6 @@
 // The watcher where no X display can be reached: it must say so, not silently do nothing.
 #include "watch/WindowTitleWatcher.h"
-#include "TestGuiQueue.h"
+#include "support/watch/TestGuiQueue.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "watch/x11/X11TitleText.h"
+#include "watch/X11TitleText.h"
 
 #include <gtest/gtest.h>
 

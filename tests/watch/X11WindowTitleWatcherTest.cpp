@@ -1,7 +1,7 @@
 // The watcher against a real X server: another client (the TX11TestClient connection) creates windows and
 // changes their titles. Runs with or without a window manager.
-#include "TestGuiQueue.h"
-#include "X11TestClient.h"
+#include "support/watch/TestGuiQueue.h"
+#include "support/watch/X11TestClient.h"
 #include "watch/WindowTitleWatcher.h"
 
 #include <gtest/gtest.h>

@@ -2,12 +2,12 @@
 // welcome box, the options dialog and the notification area's menu into PNG files, for the README. Runs on a
 // real X display (scripts/screenshots.sh starts Xvfb with a window manager, so the pictures include the title
 // bars) with a data folder of its own.
-#include "app/Application.h"
-#include "app/MainForm.h"
-#include "app/OptionsForm.h"
-#include "app/WelcomeDialog.h"
-#include "shockers/AddShockerForm.h"
-#include "shockers/ConfigureShockersForm.h"
+#include "gui/Application.h"
+#include "gui/MainForm.h"
+#include "gui/OptionsForm.h"
+#include "gui/WelcomeDialog.h"
+#include "gui/AddShockerForm.h"
+#include "gui/ConfigureShockersForm.h"
 
 #include <QDir>
 #include <QEventLoop>

@@ -1,7 +1,7 @@
 // The Windows backend of the watcher on its own, run under Wine; a plain program that ends in PASS or FAIL.
 // The title changes come from TitleChanger.exe, another process, which knows what each change must give;
 // this side reports every notification to it through a named semaphore.
-#include "TestGuiQueue.h"
+#include "support/watch/TestGuiQueue.h"
 #include "support/SiblingProgram.h"
 #include "watch/WindowTitleWatcher.h"
 

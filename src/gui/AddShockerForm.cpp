@@ -1,0 +1,87 @@
+#include "gui/AddShockerForm.h"
+
+#include "gui/ShockerSettingRows.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QPushButton* MakeButton(const QString& Caption, const QString& ObjectName, QWidget* Parent) {
+    auto* Button = new QPushButton(Caption, Parent);
+    Button->setObjectName(ObjectName);
+    Button->setFixedHeight(25);
+    return Button;
+}
+
+} // namespace
+
+TAddShockerForm::TAddShockerForm(QWidget* Owner) : QDialog(Owner) {
+    setObjectName("AddShockerForm");
+    setWindowTitle("Add shocker");
+
+    auto* DeviceModelGroupBox = new QGroupBox(" Type ", this);
+    DeviceModelGroupBox->setObjectName("DeviceModelGroupBox");
+    DeviceModelComboBox = new QComboBox(DeviceModelGroupBox);
+    DeviceModelComboBox->setObjectName("DeviceModelComboBox");
+    DeviceModelComboBox->setEditable(false);
+    auto* DeviceModelLayout = new QVBoxLayout(DeviceModelGroupBox);
+    DeviceModelLayout->setContentsMargins(8, 6, 8, 8);
+    DeviceModelLayout->addWidget(DeviceModelComboBox);
+
+    auto* NameGroupBox = new QGroupBox(" Name ", this);
+    NameGroupBox->setObjectName("NameGroupBox");
+    NameEdit = new QLineEdit(NameGroupBox);
+    NameEdit->setObjectName("NameEdit");
+    auto* NameLayout = new QVBoxLayout(NameGroupBox);
+    NameLayout->setContentsMargins(8, 6, 8, 8);
+    NameLayout->addWidget(NameEdit);
+
+    OKButton = MakeButton("OK", "OKButton", this);
+    QFont BoldFont = OKButton->font();
+    BoldFont.setBold(true);
+    OKButton->setFont(BoldFont);
+    OKButton->setDefault(true);
+    OKButton->setEnabled(false);
+    CancelButton = MakeButton("Cancel", "CancelButton", this);
+
+    auto* Layout = new QVBoxLayout(this);
+    Layout->setContentsMargins(8, 0, 8, 8);
+    Layout->setSpacing(0);
+    Layout->addWidget(DeviceModelGroupBox);
+    Layout->addWidget(NameGroupBox);
+    Layout->addSpacing(8);
+    Layout->addWidget(OKButton);
+    Layout->addSpacing(8);
+    Layout->addWidget(CancelButton);
+
+    connect(NameEdit, &QLineEdit::textChanged, this, &TAddShockerForm::NameEditChange);
+    connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
+
+    FormCreate();
+
+    setFixedWidth(250);
+    setFixedHeight(sizeHint().height());
+}
+
+void TAddShockerForm::FormCreate() {
+    for (std::string_view Name : DeviceModelNames)
+        DeviceModelComboBox->addItem(QString::fromUtf8(Name.data(), static_cast<qsizetype>(Name.size())));
+    DeviceModelComboBox->setCurrentIndex(dmPavlok);
+}
+
+void TAddShockerForm::NameEditChange() {
+    OKButton->setEnabled(!GetShockerName().empty());
+}
+
+std::string TAddShockerForm::GetShockerName() const {
+    return TrimBlanks(NameEdit->text().toStdString());
+}
+
+TDeviceModel TAddShockerForm::GetDeviceModel() const {
+    return static_cast<TDeviceModel>(DeviceModelComboBox->currentIndex());
+}

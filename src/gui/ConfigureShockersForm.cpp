@@ -1,0 +1,237 @@
+#include "gui/ConfigureShockersForm.h"
+
+#include "gui/Application.h"
+#include "gui/MessageBoxes.h"
+#include "gui/AddShockerForm.h"
+#include "gui/ShockerSettingRows.h"
+#include "gui/ValueListEditor.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <exception>
+
+namespace {
+
+QString ToQString(std::string_view Text) {
+    return QString::fromUtf8(Text.data(), static_cast<qsizetype>(Text.size()));
+}
+
+QPushButton* MakeButton(const QString& Caption, const QString& ObjectName, QWidget* Parent) {
+    auto* Button = new QPushButton(Caption, Parent);
+    Button->setObjectName(ObjectName);
+    Button->setFixedHeight(25);
+    return Button;
+}
+
+} // namespace
+
+TConfigureShockersForm::TConfigureShockersForm(QWidget* Owner) : QDialog(Owner) {
+    setObjectName("ConfigureShockersForm");
+    setWindowTitle("Configure shockers");
+
+    auto* ShockerListPanel = new QWidget(this);
+    ShockerListPanel->setObjectName("ShockerListPanel");
+    ShockerListPanel->setFixedWidth(200);
+    ShockerListBox = new QListWidget(ShockerListPanel);
+    ShockerListBox->setObjectName("ShockerListBox");
+    ShockerListBox->setSelectionMode(QAbstractItemView::SingleSelection);
+    ShockerListBox->setFixedHeight(232);
+    AddButton = MakeButton("Add", "AddButton", ShockerListPanel);
+    RemoveButton = MakeButton("Remove", "RemoveButton", ShockerListPanel);
+    auto* ListLayout = new QVBoxLayout(ShockerListPanel);
+    ListLayout->setContentsMargins(0, 8, 0, 0);
+    ListLayout->setSpacing(0);
+    ListLayout->addWidget(ShockerListBox);
+    ListLayout->addSpacing(8);
+    ListLayout->addWidget(AddButton);
+    ListLayout->addSpacing(6);
+    ListLayout->addWidget(RemoveButton);
+    ListLayout->addStretch();
+
+    NoShockerSelectedPanel = new QLabel("Create or select a shocker", this);
+    NoShockerSelectedPanel->setObjectName("NoShockerSelectedPanel");
+    NoShockerSelectedPanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    NoShockerSelectedPanel->setAlignment(Qt::AlignCenter);
+
+    SettingsPanel = new QWidget(this);
+    SettingsPanel->setObjectName("SettingsPanel");
+    DeviceModelLabel = new QLabel(SettingsPanel);
+    DeviceModelLabel->setObjectName("DeviceModelLabel");
+    SettingsValueListEditor = new TValueListEditor(SettingsPanel);
+    SettingsValueListEditor->setObjectName("SettingsValueListEditor");
+    SettingsValueListEditor->setFixedHeight(268);
+    auto* SettingsLayout = new QVBoxLayout(SettingsPanel);
+    SettingsLayout->setContentsMargins(0, 0, 0, 0);
+    SettingsLayout->setSpacing(8);
+    SettingsLayout->addWidget(DeviceModelLabel);
+    SettingsLayout->addWidget(SettingsValueListEditor);
+    SettingsLayout->addStretch();
+
+    // The placeholder and the settings take turns in the same place.
+    auto* RightLayout = new QGridLayout;
+    RightLayout->setContentsMargins(0, 8, 0, 0);
+    RightLayout->addWidget(NoShockerSelectedPanel, 0, 0);
+    RightLayout->addWidget(SettingsPanel, 0, 0);
+
+    auto* Layout = new QHBoxLayout(this);
+    Layout->setContentsMargins(8, 0, 8, 8);
+    Layout->setSpacing(8);
+    Layout->addWidget(ShockerListPanel);
+    Layout->addLayout(RightLayout, 1);
+
+    connect(AddButton, &QPushButton::clicked, this, &TConfigureShockersForm::AddButtonClick);
+    connect(RemoveButton, &QPushButton::clicked, this, &TConfigureShockersForm::RemoveButtonClick);
+    connect(ShockerListBox, &QListWidget::itemSelectionChanged, this,
+            &TConfigureShockersForm::ShockerListBoxSelectionChange);
+    connect(SettingsValueListEditor, &TValueListEditor::Changed, this,
+            &TConfigureShockersForm::SettingChange);
+    connect(SettingsValueListEditor, &TValueListEditor::EditorChosen, this,
+            &TConfigureShockersForm::SettingsValueListEditorSelectEditor);
+
+    setFixedSize(634, 314);
+    UpdateSettingsPanel();
+}
+
+void TConfigureShockersForm::LoadShockers() {
+    Shockers.LoadFromFile();
+    {
+        // The list box shows the first shocker once, through the selection below.
+        const QSignalBlocker Blocker(ShockerListBox);
+        ShockerListBox->clear();
+        for (const auto& Shocker : Shockers)
+            ShockerListBox->addItem(QString::fromStdString(Shocker->Name));
+    }
+    if (Shockers.Count() > 0)
+        SelectIndex(0);
+    UpdateSettingsPanel();
+}
+
+int TConfigureShockersForm::SelectedIndex() const {
+    const QList<QListWidgetItem*> Selected = ShockerListBox->selectedItems();
+    return Selected.isEmpty() ? -1 : ShockerListBox->row(Selected.first());
+}
+
+void TConfigureShockersForm::SelectIndex(int Index) {
+    if (Index < 0) {
+        ShockerListBox->clearSelection();
+        ShockerListBox->setCurrentRow(-1);
+    } else {
+        ShockerListBox->setCurrentRow(Index, QItemSelectionModel::ClearAndSelect);
+    }
+}
+
+void TConfigureShockersForm::ShockerListBoxSelectionChange() {
+    UpdateSettingsPanel();
+}
+
+void TConfigureShockersForm::UpdateSettingsPanel() {
+    const int Index = SelectedIndex();
+    RemoveButton->setEnabled(Index >= 0);
+    SettingsPanel->setVisible(Index >= 0);
+    NoShockerSelectedPanel->setVisible(Index < 0);
+    if (Index < 0)
+        return;
+
+    const TShocker& Shocker = Shockers[Index];
+    DeviceModelLabel->setText("Type: " + ToQString(DeviceModelNames[Shocker.DeviceModel()]));
+
+    // The refill clears the rows first; neither that nor an editor opening on the way may reach a shocker.
+    const bool AlwaysShowEditor = SettingsValueListEditor->AlwaysShowEditor();
+    SettingsValueListEditor->SetAlwaysShowEditor(false);
+    Updating = true;
+    struct TRestore {
+        TConfigureShockersForm* Form;
+        bool AlwaysShowEditor;
+        ~TRestore() {
+            Form->Updating = false;
+            Form->SettingsValueListEditor->SetAlwaysShowEditor(AlwaysShowEditor);
+        }
+    } Restore{this, AlwaysShowEditor};
+    TSettingRows Rows;
+    FillSettingRows(Shocker, Rows);
+    SettingsValueListEditor->SetRows(Rows);
+}
+
+void TConfigureShockersForm::SettingChange() {
+    const int Index = SelectedIndex();
+    if (Updating || Index < 0)
+        return;
+    TShocker& Shocker = Shockers[Index];
+    ReadSettingRows(SettingsValueListEditor->Rows(), Shocker);
+    const QString Name = QString::fromStdString(Shocker.Name);
+    if (ShockerListBox->item(Index)->text() != Name)
+        ShockerListBox->item(Index)->setText(Name);
+}
+
+void TConfigureShockersForm::SettingsValueListEditorSelectEditor(int Row, QWidget* Editor) {
+    if (auto* Edit = qobject_cast<QLineEdit*>(Editor))
+        TValueListEditor::SetDigitsOnly(
+            Edit, IsIntegerSettingLabel(SettingsValueListEditor->LabelOfRow(Row).toStdString()));
+}
+
+void TConfigureShockersForm::AddButtonClick() {
+    std::unique_ptr<TShocker> Shocker;
+    {
+        TAddShockerForm AddShockerForm(this);
+        if (AddShockerForm.exec() != QDialog::Accepted)
+            return;
+        Shocker = CreateShocker(AddShockerForm.GetDeviceModel(), AddShockerForm.GetShockerName());
+    }
+    const QString Name = QString::fromStdString(Shocker->Name);
+    Shockers.Add(std::move(Shocker));
+    ShockerListBox->addItem(Name);
+    SelectIndex(ShockerListBox->count() - 1);
+}
+
+void TConfigureShockersForm::RemoveButtonClick() {
+    const int Index = SelectedIndex();
+    if (Index < 0)
+        return;
+    if (!Confirm(this, "Remove \"" + QString::fromStdString(Shockers[Index].Name) + "\"?"))
+        return;
+    {
+        // List box and working list must not be looked at while they disagree.
+        const QSignalBlocker Blocker(ShockerListBox);
+        delete ShockerListBox->takeItem(Index);
+        Shockers.Delete(Index);
+        SelectIndex(std::min(Shockers.Count() - 1, Index));
+    }
+    UpdateSettingsPanel();
+}
+
+void TConfigureShockersForm::reject() {
+    if (FormClose())
+        accept();
+}
+
+bool TConfigureShockersForm::FormClose() {
+    for (int Index = 0; Index < Shockers.Count(); ++Index) {
+        std::string Label;
+        std::string Message;
+        if (!FindInvalidSetting(Shockers[Index], Label, Message))
+            continue;
+        SelectIndex(Index);
+        const int Row = SettingsValueListEditor->RowOfLabel(QString::fromStdString(Label));
+        if (Row >= 0)
+            SettingsValueListEditor->setCurrentCell(Row, 1);
+        SettingsValueListEditor->setFocus();
+        ShowError(this, QString::fromStdString(Message));
+        return false;
+    }
+    try {
+        Shockers.SaveToFile();
+    } catch (const std::exception& Error) {
+        // Caught here rather than left to the event loop: the close must be refused, not just abandoned.
+        TNudgekitApplication::ShowException(Error.what());
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,172 @@
+#pragma once
+
+#include "devices/ServiceEndpoint.h"
+#include "devices/StimulusDevice.h"
+#include "settings/MainWindowChoices.h"
+#include "settings/Settings.h"
+#include "shockers/Shockers.h"
+#include "watch/GuardRails.h"
+#include "watch/WindowTitleWatcher.h"
+
+#include <QMainWindow>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QAction;
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class QMenu;
+class QMenuBar;
+class QPlainTextEdit;
+class QPushButton;
+class QSpinBox;
+class TGuiHandOver;
+class TTrayIcon;
+class TWatchSession;
+
+// The program's one permanent window: the user's four choices (shocker, stimulus type, intensity, text to
+// find in window titles), the test stimulus, the log and the menus of web links. Watching itself is a
+// TWatchSession; the window starts and stops it, forwards the user's clicks and shows what it reports.
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+public:
+    // Endpoints are handed to every device this window creates: the production services unless a test
+    // points them elsewhere.
+    explicit TMainForm(TServiceEndpoints Endpoints = {}, QWidget* Parent = nullptr);
+    ~TMainForm() override;
+
+    // Reloads the shocker list from its file and refills ShockerComboBox. The selection follows the shocker
+    // by its Id, not by its name or place; the first shocker is selected when the old one is gone.
+    void RefreshShockers();
+    // A new device for the selected shocker; raises when no shocker is selected or the device can't be made.
+    std::shared_ptr<IStimulusDevice> CreateSelectedDevice();
+    // Logs the stimulus now chosen and sends it through Device on a worker thread of its own; returns at
+    // once.
+    void Trigger(std::shared_ptr<IStimulusDevice> Device);
+    // Appends a time-stamped line to the log. Any thread; the time is taken at the call.
+    void Log(const std::string& Message);
+    // Log as a callable that outlives this window: once the window is gone it drops its lines. This is what
+    // devices and workers hold.
+    TConnectionProblemHandler Logger();
+    // Opens Address in the default web browser; raises when the system can't.
+    void OpenWebPage(const std::string& Address);
+    // Shows the window in front, from the notification area too: what a second start of the program asks.
+    void BringToFront();
+    // Puts the newly made window on screen as the program starts. A window that is watching already goes to
+    // the notification area instead, when there is one, as it would when minimized; otherwise Minimized
+    // gives an ordinary minimized window.
+    void ShowAtStart(bool Minimized);
+
+protected:
+    bool event(QEvent* Event) override;
+    void changeEvent(QEvent* Event) override;
+
+private:
+    QMenuBar* MainMenu;
+    QMenu* BuyShockersMenuItem;
+    QAction* BuyPavlokMenuItem;
+    QAction* BuyPiShockMenuItem;
+    QMenu* SettingsMenuItem;
+    QAction* OptionsMenuItem;
+    QMenu* HelpMenuItem;
+    QAction* ShowWelcomeMessageMenuItem;
+    QAction* GetColdTurkeyMenuItem;
+    QAction* ApiDocsSeparatorMenuItem;
+    QAction* PavlokApiDocMenuItem;
+    QAction* PiShockApiDocMenuItem;
+    QAction* WebsiteSeparatorMenuItem;
+    QAction* VisitMyWebsiteMenuItem;
+
+    QWidget* SettingsPanel;
+    QGroupBox* ShockerGroupBox;
+    QComboBox* ShockerComboBox;
+    QPushButton* ConfigureShockersButton;
+    QGroupBox* StimulusGroupBox;
+    QComboBox* StimulusTypeComboBox;
+    QSpinBox* IntensitySpinEdit;
+    QPushButton* SendButton;
+    QGroupBox* TitleSearchTextGroupBox;
+    QLineEdit* TitleSearchTextEdit;
+    QPushButton* WatchButton;
+    QGroupBox* LogGroupBox;
+    QPlainTextEdit* LogMemo;
+    // Made when watching first starts: making one asks the desktop's session bus for a notification area,
+    // which would hold up the window's first frame for nothing while the user is not watching.
+    TTrayIcon* TrayIcon = nullptr;
+
+    const TServiceEndpoints Endpoints;
+    std::unique_ptr<TShockerList> ShockerList;
+    // Shared with every worker and device handler; detached first thing when the window goes.
+    std::shared_ptr<TGuiHandOver> HandOver;
+
+    void CreateControls();
+    void CreateMainMenu();
+    void ConnectEvents();
+    void FormCreate();
+    void FormDestroy();
+    void AppendLogLine(const std::string& Line);
+    // Shows Message in the error box once the event loop runs; for what goes wrong while the window is made.
+    void ShowStartUpError(const std::string& Message);
+    // Gives the window and the application their icon; done right after the first frame.
+    void SetIcons();
+    bool IconsSet = false;
+
+    void SendButtonClick();
+    void BuyPavlokMenuItemClick();
+    void BuyPiShockMenuItemClick();
+    void GetColdTurkeyMenuItemClick();
+    void PavlokApiDocMenuItemClick();
+    void PiShockApiDocMenuItemClick();
+    void VisitMyWebsiteMenuItemClick();
+
+    void ConfigureShockersButtonClick();
+
+    // Called while the window is created, after the stimulus types are filled and before the shocker list
+    // is created; queues the first-run welcome when it is due.
+    void CreateAppSettings();
+    void ShowWelcomeDialog();
+    void ShowFirstRunWelcome();
+    void ShowWelcomeMessageMenuItemClick();
+    std::unique_ptr<TSettings> AppSettings;
+
+    // Called while the window is created, after the shocker list is loaded: selects the stored choices,
+    // then starts watching when the user asked for that.
+    void RestoreChoices();
+    void StartWatchingAtStart();
+    TMainWindowChoices CurrentChoices() const;
+    // Puts the choices into the settings document when they differ from those last put there or
+    // restored; true when it did.
+    bool WriteChoices();
+    // WriteChoices, then writes the file; what goes wrong is logged.
+    void SaveChoices();
+    TMainWindowChoices WrittenChoices;
+
+    // ---- Watching (MainFormWatching.cpp) ----------------------------------------------------------------
+    void WatchButtonClick();
+    // Starts watching with the choices now made; raises, changing nothing, when it cannot.
+    void StartWatching();
+    // Ends watching if it is on; called while the window is destroyed, before the shocker list goes.
+    void StopWatching();
+    // The window was minimized.
+    void ApplicationPropertiesMinimize();
+    void CreateTrayIcon();
+    void PauseResumeRequested();
+    void StopWatchingRequested();
+    void OptionsMenuItemClick();
+    // The session's reports, on the GUI thread.
+    void SessionPauseChanged(std::optional<std::chrono::system_clock::time_point> End);
+    void SessionSendsChanged(const std::vector<std::int64_t>& Sends);
+    // The six choice controls are usable exactly when not watching.
+    void SetChoiceControlsEnabled(bool Enabled);
+    // Null while not watching.
+    std::unique_ptr<TWatchSession> Session;
+    // The stimuli the caps count, as the last session left them; the next one starts from these.
+    std::vector<std::int64_t> CountedSends;
+    QString BaseCaption;
+};

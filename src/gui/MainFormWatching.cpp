@@ -1,0 +1,206 @@
+#include "common/LocalTime.h"
+#include "gui/Application.h"
+#include "gui/GuiHandOver.h"
+#include "gui/MainForm.h"
+#include "gui/OptionsForm.h"
+#include "gui/StartUpOptionsBox.h"
+#include "gui/TrayIcon.h"
+#include "session/WatchSession.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+#include <exception>
+#include <stdexcept>
+#include <string>
+
+// Watch mode as the window shows it: the watch toggle, the session's reports, the notification-area icon
+// and its menu, and the "Options" dialog with the limits.
+
+namespace {
+
+// Blanks and control characters (codes 32 and below) at either end are not part of the text; those
+// between words are.
+std::u16string TrimmedSearchText(const QString& Text) {
+    qsizetype First = 0;
+    qsizetype End = Text.size();
+    while (First < End && Text[First].unicode() <= 32)
+        ++First;
+    while (End > First && Text[End - 1].unicode() <= 32)
+        --End;
+    return Text.mid(First, End - First).toStdU16String();
+}
+
+} // namespace
+
+void TMainForm::WatchButtonClick() {
+    if (!Session) {
+        SaveChoices();
+        StartWatching();
+    } else {
+        StopWatching();
+        WatchButton->setText("Start watching");
+        SetChoiceControlsEnabled(true);
+    }
+}
+
+void TMainForm::StartWatching() {
+    TWatchChoices Choices;
+    Choices.TitleSearchText = TrimmedSearchText(TitleSearchTextEdit->text());
+    if (Choices.TitleSearchText.empty())
+        throw std::runtime_error("No text to find entered. Enter the text to find in window titles.");
+    Choices.Device = CreateSelectedDevice();
+    Choices.StimulusType = static_cast<TStimulusType>(StimulusTypeComboBox->currentIndex());
+    Choices.Intensity = IntensitySpinEdit->value();
+
+    auto GuardRails = std::make_unique<TGuardRails>(AppSettings->GuardRailOptions());
+    GuardRails->SetRecentSends(CountedSends);
+
+    // The session reports from its own thread; its reports reach the window through the same hand-over as
+    // log lines, so none arrives once the window is going.
+    TWatchSessionEvents Events;
+    Events.Log = Logger();
+    Events.PauseChanged = [HandOver = HandOver,
+                           this](std::optional<std::chrono::system_clock::time_point> End) {
+        HandOver->Post([this, End] { SessionPauseChanged(End); });
+    };
+    Events.SendsChanged = [HandOver = HandOver, this](const std::vector<std::int64_t>& Sends) {
+        HandOver->Post([this, Sends] { SessionSendsChanged(Sends); });
+    };
+    Session = std::make_unique<TWatchSession>(std::move(Choices), std::move(GuardRails), std::move(Events));
+    CreateTrayIcon();
+    WatchButton->setText("Stop watching");
+    SetChoiceControlsEnabled(false);
+}
+
+void TMainForm::StopWatching() {
+    if (!Session)
+        return;
+    // A stimulus under way keeps its own reference to the device.
+    Session.reset();
+    SessionPauseChanged(std::nullopt);
+}
+
+void TMainForm::SessionPauseChanged(std::optional<std::chrono::system_clock::time_point> End) {
+    setWindowTitle(End ? BaseCaption + " - paused until " + QString::fromStdString(FormatClockTime(*End))
+                       : BaseCaption);
+    if (TrayIcon)
+        TrayIcon->ShowPaused(End.has_value());
+}
+
+void TMainForm::SessionSendsChanged(const std::vector<std::int64_t>& Sends) {
+    CountedSends = Sends;
+    // Kept at once, so that quitting and starting again does not give the caps a fresh start.
+    if (!AppSettings->GuardRailOptions().CapsOn())
+        return;
+    AppSettings->SetGuardRailSends(Sends);
+    try {
+        AppSettings->Save();
+    } catch (const std::exception& Error) {
+        Log(Error.what());
+    }
+}
+
+void TMainForm::SetChoiceControlsEnabled(bool Enabled) {
+    ShockerComboBox->setEnabled(Enabled);
+    ConfigureShockersButton->setEnabled(Enabled);
+    TitleSearchTextEdit->setEnabled(Enabled);
+    StimulusTypeComboBox->setEnabled(Enabled);
+    IntensitySpinEdit->setEnabled(Enabled);
+    SendButton->setEnabled(Enabled);
+}
+
+void TMainForm::ApplicationPropertiesMinimize() {
+    // Without a notification area a hidden window could not be brought back: it stays an ordinary
+    // minimized window then.
+    if (!Session || !QSystemTrayIcon::isSystemTrayAvailable())
+        return;
+    // Hiding from inside the state change confuses some window managers; do it right after.
+    QTimer::singleShot(0, this, [this] {
+        if (!Session || !isMinimized())
+            return;
+        TrayIcon->Show();
+        hide();
+    });
+}
+
+void TMainForm::ShowAtStart(bool Minimized) {
+    // The notification area's icon stands for watching, and without a notification area a hidden window
+    // could not be brought back.
+    if (Session && QSystemTrayIcon::isSystemTrayAvailable()) {
+        TrayIcon->Show();
+        return;
+    }
+    if (Minimized)
+        showMinimized();
+    else
+        show();
+}
+
+void TMainForm::CreateTrayIcon() {
+    if (TrayIcon)
+        return;
+    SetIcons();
+    TrayIcon = new TTrayIcon(windowIcon(), this);
+    auto Handle = [this](void (TMainForm::*Member)()) {
+        return
+            [this, Member] { TNudgekitApplication::RunEventHandler([this, Member] { (this->*Member)(); }); };
+    };
+    connect(TrayIcon, &TTrayIcon::ShowRequested, this, Handle(&TMainForm::BringToFront));
+    connect(TrayIcon, &TTrayIcon::PauseResumeRequested, this, Handle(&TMainForm::PauseResumeRequested));
+    connect(TrayIcon, &TTrayIcon::StopWatchingRequested, this, Handle(&TMainForm::StopWatchingRequested));
+    // The event loop ends and the window is destroyed as when it is closed: the session stops first.
+    connect(TrayIcon, &TTrayIcon::QuitRequested, this, [] { QCoreApplication::quit(); });
+    connect(TrayIcon, &TTrayIcon::MenuAboutToShow, this,
+            [this] { TrayIcon->EnableStopWatching(Session != nullptr); });
+}
+
+void TMainForm::BringToFront() {
+    if (TrayIcon)
+        TrayIcon->Hide();
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    show();
+    raise();
+    activateWindow();
+}
+
+void TMainForm::PauseResumeRequested() {
+    if (Session)
+        Session->TogglePause();
+}
+
+void TMainForm::StopWatchingRequested() {
+    if (Session)
+        WatchButtonClick();
+    // Hidden in the notification area, the window would otherwise be out of reach once watching is off.
+    if (!isVisible() || isMinimized())
+        BringToFront();
+}
+
+void TMainForm::OptionsMenuItemClick() {
+    TOptionsForm Form(AppSettings->GuardRailOptions(), this);
+    Form.StartUpOptions()->Load(*AppSettings);
+    if (Form.exec() != QDialog::Accepted)
+        return;
+    const TGuardRailOptions Options = Form.GetOptions();
+    if (Session)
+        Session->SetGuardRailOptions(Options);
+    AppSettings->SetGuardRailOptions(Options);
+    if (Options.CapsOn() && !CountedSends.empty())
+        AppSettings->SetGuardRailSends(CountedSends);
+    // The settings are kept even when the autostart entry could not be written; its error comes after.
+    std::exception_ptr EntryError;
+    try {
+        Form.StartUpOptions()->Save(*AppSettings);
+    } catch (...) {
+        EntryError = std::current_exception();
+    }
+    AppSettings->Save();
+    if (EntryError)
+        std::rethrow_exception(EntryError);
+}

@@ -1,0 +1,104 @@
+#include "gui/ShockerSettingRows.h"
+
+#include "common/WholeNumber.h"
+
+#include <algorithm>
+
+namespace {
+
+// Each model's rows and the field behind each row, in display order.
+struct TPavlokRow {
+    std::string_view Label;
+    std::string TPavlokShocker::*Field;
+};
+struct TPiShockRow {
+    std::string_view Label;
+    std::string TPiShockShocker::*Field;
+};
+
+constexpr std::array PavlokRows{TPavlokRow{"API token", &TPavlokShocker::ApiToken}};
+constexpr std::array PiShockRows{
+    TPiShockRow{"Username", &TPiShockShocker::Username}, TPiShockRow{"API key", &TPiShockShocker::ApiKey},
+    TPiShockRow{"User ID", &TPiShockShocker::UserId}, TPiShockRow{"Client ID", &TPiShockShocker::ClientId},
+    TPiShockRow{"Shocker ID", &TPiShockShocker::ShockerId}};
+
+bool IsBlank(char C) {
+    return static_cast<unsigned char>(C) <= 32;
+}
+
+std::string RowValue(const TSettingRows& Rows, std::string_view Label) {
+    auto Row =
+        std::find_if(Rows.begin(), Rows.end(), [Label](const TSettingRow& R) { return R.first == Label; });
+    return Row == Rows.end() ? std::string() : Row->second;
+}
+
+template <typename TKind, typename TRowTable>
+void FillModelRows(const TKind& Shocker, const TRowTable& Table, TSettingRows& Rows) {
+    for (const auto& Row : Table)
+        Rows.emplace_back(Row.Label, Shocker.*(Row.Field));
+}
+
+template <typename TKind, typename TRowTable>
+void ReadModelRows(const TSettingRows& Rows, const TRowTable& Table, TKind& Shocker) {
+    for (const auto& Row : Table)
+        Shocker.*(Row.Field) = RowValue(Rows, Row.Label);
+}
+
+} // namespace
+
+bool IsIntegerSettingLabel(std::string_view Label) {
+    return std::find(IntegerSettingLabels.begin(), IntegerSettingLabels.end(), Label) !=
+           IntegerSettingLabels.end();
+}
+
+std::string TrimBlanks(std::string_view Text) {
+    while (!Text.empty() && IsBlank(Text.front()))
+        Text.remove_prefix(1);
+    while (!Text.empty() && IsBlank(Text.back()))
+        Text.remove_suffix(1);
+    return std::string(Text);
+}
+
+void FillSettingRows(const TShocker& Shocker, TSettingRows& Rows) {
+    Rows.clear();
+    Rows.emplace_back(NameSettingLabel, Shocker.Name);
+    if (const auto* Pavlok = dynamic_cast<const TPavlokShocker*>(&Shocker))
+        FillModelRows(*Pavlok, PavlokRows, Rows);
+    else if (const auto* PiShock = dynamic_cast<const TPiShockShocker*>(&Shocker))
+        FillModelRows(*PiShock, PiShockRows, Rows);
+}
+
+void ReadSettingRows(const TSettingRows& Rows, TShocker& Shocker) {
+    Shocker.Name = RowValue(Rows, NameSettingLabel);
+    if (auto* Pavlok = dynamic_cast<TPavlokShocker*>(&Shocker))
+        ReadModelRows(Rows, PavlokRows, *Pavlok);
+    else if (auto* PiShock = dynamic_cast<TPiShockShocker*>(&Shocker))
+        ReadModelRows(Rows, PiShockRows, *PiShock);
+}
+
+bool ValidateSetting(std::string_view Label, std::string_view Value, std::string& Message) {
+    Message.clear();
+    if (Label == NameSettingLabel && TrimBlanks(Value).empty()) {
+        Message = "Each shocker needs a name.";
+        return false;
+    }
+    if (IsIntegerSettingLabel(Label) && !IsWholeNumber(Value)) {
+        Message = std::string(Label) + " must be a whole number.";
+        return false;
+    }
+    return true;
+}
+
+bool FindInvalidSetting(const TShocker& Shocker, std::string& Label, std::string& Message) {
+    Label.clear();
+    Message.clear();
+    TSettingRows Rows;
+    FillSettingRows(Shocker, Rows);
+    for (const auto& [RowLabel, Value] : Rows) {
+        if (!ValidateSetting(RowLabel, Value, Message)) {
+            Label = RowLabel;
+            return true;
+        }
+    }
+    return false;
+}

@@ -1,0 +1,36 @@
+#include "gui/StartUpOptionsBox.h"
+
+#include "settings/AutostartEntry.h"
+#include "settings/StartUpOptions.h"
+
+#include <QCheckBox>
+#include <QVBoxLayout>
+
+TStartUpOptionsBox::TStartUpOptionsBox(QWidget* Parent) : QGroupBox(" Starting ", Parent) {
+    setObjectName("StartUpOptionsBox");
+    auto* Layout = new QVBoxLayout(this);
+    StartWatchingCheckBox = new QCheckBox("Start watching when Nudgekit starts", this);
+    StartWatchingCheckBox->setObjectName("StartWatchingCheckBox");
+    Layout->addWidget(StartWatchingCheckBox);
+    StartAtLoginCheckBox = new QCheckBox("Start Nudgekit when I log in", this);
+    StartAtLoginCheckBox->setObjectName("StartAtLoginCheckBox");
+    Layout->addWidget(StartAtLoginCheckBox);
+}
+
+void TStartUpOptionsBox::Load(const TSettings& Settings) {
+    StartWatchingCheckBox->setChecked(ReadStartWatchingOption(Settings));
+    StartAtLoginCheckBox->setChecked(TAutostartEntry().Exists());
+}
+
+void TStartUpOptionsBox::Save(TSettings& Settings) const {
+    WriteStartWatchingOption(Settings, StartWatchingCheckBox->isChecked());
+    const TAutostartEntry Entry;
+    const bool Wanted = StartAtLoginCheckBox->isChecked();
+    // Left alone when it already agrees: an entry the user edited keeps the edits.
+    if (Wanted == Entry.Exists())
+        return;
+    if (Wanted)
+        Entry.Create();
+    else
+        Entry.Remove();
+}

@@ -1,0 +1,340 @@
+#include "support/qt/DialogTestHelpers.h"
+
+#include "gui/MessageBoxes.h"
+#include "gui/ConfigureShockersForm.h"
+#include "gui/ValueListEditor.h"
+#include "support/TempDataFolder.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+namespace {
+
+const std::string TwoShockersFile = "[band]\r\nType=Pavlok\r\nName=Band\r\nApiToken=tok\r\n\r\n"
+                                    "[collar]\r\nType=PiShock\r\nName=Collar\r\nUsername=me\r\nApiKey=key\r\n"
+                                    "UserId=1\r\nClientId=2\r\nShockerId=3\r\n";
+
+class ConfigureShockersFormTest : public testing::Test {
+protected:
+    void Open(const std::string& FileBytes) {
+        Data.WriteDataFile("shockers.dat", FileBytes);
+        Open();
+    }
+    void Open() {
+        Form.LoadShockers();
+        Form.show();
+    }
+
+    // Adds a shocker through the add dialog, as the user does.
+    void AddShocker(int ModelIndex, const QString& Name) {
+        WhenModalShows([ModelIndex, Name](QDialog& AddForm) {
+            Find<QComboBox>(&AddForm, "DeviceModelComboBox")->setCurrentIndex(ModelIndex);
+            QTest::keyClicks(Find<QLineEdit>(&AddForm, "NameEdit"), Name);
+            QTest::mouseClick(Find<QPushButton>(&AddForm, "OKButton"), Qt::LeftButton);
+        });
+        QTest::mouseClick(AddButton, Qt::LeftButton);
+    }
+
+    // Replaces the value of the row labelled Label by typing, the editor staying open.
+    QLineEdit* Type(const QString& Label, const QString& Text) {
+        QLineEdit* Editor = OpenValueEditor(*Values, Label);
+        Editor->selectAll();
+        QTest::keyClick(Editor, Qt::Key_Delete);
+        QTest::keyClicks(Editor, Text);
+        return Editor;
+    }
+
+    // Asks the dialog to close; true when it did.
+    bool Close() {
+        Boxes.Shown.clear();
+        Form.close();
+        return !Form.isVisible();
+    }
+
+    std::vector<QString> ErrorTexts() const {
+        std::vector<QString> Texts;
+        for (const TShownMessageBox& Box : Boxes.Shown) {
+            EXPECT_EQ(Box.Kind, mbError);
+            Texts.push_back(Box.Text);
+        }
+        return Texts;
+    }
+
+    QStringList ListItems() const {
+        QStringList Items;
+        for (int Row = 0; Row < ListBox->count(); ++Row)
+            Items << ListBox->item(Row)->text();
+        return Items;
+    }
+
+    int Selected() const {
+        const auto Items = ListBox->selectedItems();
+        return Items.isEmpty() ? -1 : ListBox->row(Items.first());
+    }
+
+    int CurrentValueRow(const QString& Label) const {
+        return Values->currentColumn() == 1 && Values->currentRow() == Values->RowOfLabel(Label)
+                   ? Values->currentRow()
+                   : -1;
+    }
+
+    TTempDataFolder Data;
+    TMessageBoxScript Boxes;
+    TConfigureShockersForm Form{nullptr};
+    QListWidget* ListBox = Find<QListWidget>(&Form, "ShockerListBox");
+    QPushButton* AddButton = Find<QPushButton>(&Form, "AddButton");
+    QPushButton* RemoveButton = Find<QPushButton>(&Form, "RemoveButton");
+    QLabel* Placeholder = Find<QLabel>(&Form, "NoShockerSelectedPanel");
+    QWidget* SettingsPanel = Find<QWidget>(&Form, "SettingsPanel");
+    QLabel* DeviceModelLabel = Find<QLabel>(&Form, "DeviceModelLabel");
+    TValueListEditor* Values = Find<TValueListEditor>(&Form, "SettingsValueListEditor");
+};
+
+TEST_F(ConfigureShockersFormTest, WithoutAFileShowsThePlaceholderAndWritesAnEmptyFileOnClose) {
+    Open();
+    EXPECT_EQ(Form.windowTitle(), "Configure shockers");
+    EXPECT_EQ(Form.size(), QSize(634, 314));
+    EXPECT_EQ(ListBox->count(), 0);
+    EXPECT_TRUE(Placeholder->isVisible());
+    EXPECT_EQ(Placeholder->text(), "Create or select a shocker");
+    EXPECT_FALSE(SettingsPanel->isVisible());
+    EXPECT_FALSE(RemoveButton->isEnabled());
+
+    ASSERT_TRUE(Close());
+    EXPECT_EQ(Form.result(), QDialog::Accepted);
+    EXPECT_TRUE(Boxes.Shown.empty());
+    ASSERT_TRUE(std::filesystem::exists(Data.DataFile("shockers.dat")));
+    EXPECT_EQ(std::filesystem::file_size(Data.DataFile("shockers.dat")), 0u);
+}
+
+TEST_F(ConfigureShockersFormTest, ShowsEachShockersRowsAndBrowsingChangesNothing) {
+    Open(TwoShockersFile);
+    EXPECT_EQ(ListItems(), QStringList({"Band", "Collar"}));
+    EXPECT_EQ(Selected(), 0);
+    EXPECT_TRUE(SettingsPanel->isVisible());
+    EXPECT_FALSE(Placeholder->isVisible());
+    EXPECT_TRUE(RemoveButton->isEnabled());
+    EXPECT_EQ(DeviceModelLabel->text(), "Type: Pavlok");
+    EXPECT_EQ(Values->Rows(), (TSettingRows{{"Name", "Band"}, {"API token", "tok"}}));
+    EXPECT_EQ(Values->horizontalHeaderItem(0)->text(), "Setting");
+    EXPECT_EQ(Values->horizontalHeaderItem(1)->text(), "Value");
+    EXPECT_EQ(Values->columnWidth(0), 96);
+    EXPECT_EQ(Values->columnWidth(1), 310);
+    EXPECT_FALSE(Values->item(0, 0)->flags().testFlag(Qt::ItemIsEditable));
+
+    ListBox->setCurrentRow(1);
+    EXPECT_EQ(DeviceModelLabel->text(), "Type: PiShock");
+    EXPECT_EQ(Values->Rows(), (TSettingRows{{"Name", "Collar"},
+                                            {"Username", "me"},
+                                            {"API key", "key"},
+                                            {"User ID", "1"},
+                                            {"Client ID", "2"},
+                                            {"Shocker ID", "3"}}));
+    ListBox->setCurrentRow(0);
+    ListBox->setCurrentRow(1);
+
+    // The refills must not have leaked one shocker's rows into the other.
+    ASSERT_TRUE(Close());
+    EXPECT_EQ(Data.ReadDataFile("shockers.dat"), TwoShockersFile);
+}
+
+TEST_F(ConfigureShockersFormTest, ANewPiShockIsRefusedUntilItsIdsAreWholeNumbers) {
+    Open();
+    AddShocker(1, "  Collar ");
+    EXPECT_EQ(ListItems(), QStringList({"Collar"}));
+    EXPECT_EQ(Selected(), 0);
+    EXPECT_EQ(DeviceModelLabel->text(), "Type: PiShock");
+
+    // Username and API key come first but may stay empty.
+    EXPECT_FALSE(Close());
+    EXPECT_EQ(ErrorTexts(), std::vector<QString>{"User ID must be a whole number."});
+    EXPECT_GE(CurrentValueRow("User ID"), 0);
+    EXPECT_FALSE(std::filesystem::exists(Data.DataFile("shockers.dat")));
+
+    Type("User ID", "1");
+    Type("Client ID", "2");
+    EXPECT_FALSE(Close());
+    EXPECT_EQ(ErrorTexts(), std::vector<QString>{"Shocker ID must be a whole number."});
+    EXPECT_GE(CurrentValueRow("Shocker ID"), 0);
+
+    Type("Shocker ID", "3");
+    ASSERT_TRUE(Close());
+    EXPECT_EQ(Form.result(), QDialog::Accepted);
+    const std::regex Expected("\\[\\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\}\\]\r\n"
+                              "Type=PiShock\r\nName=Collar\r\nUsername=\r\nApiKey=\r\n"
+                              "UserId=1\r\nClientId=2\r\nShockerId=3\r\n");
+    EXPECT_TRUE(std::regex_match(Data.ReadDataFile("shockers.dat"), Expected))
+        << Data.ReadDataFile("shockers.dat");
+}
+
+TEST_F(ConfigureShockersFormTest, ANewPavlokIsSavedWithAnEmptyToken) {
+    Open();
+    AddShocker(0, "Band");
+    ASSERT_TRUE(Close());
+    EXPECT_TRUE(Boxes.Shown.empty());
+    const std::regex Expected("\\[\\{[0-9A-F-]{36}\\}\\]\r\nType=Pavlok\r\nName=Band\r\nApiToken=\r\n");
+    EXPECT_TRUE(std::regex_match(Data.ReadDataFile("shockers.dat"), Expected))
+        << Data.ReadDataFile("shockers.dat");
+}
+
+TEST_F(ConfigureShockersFormTest, ABlankNameIsRefusedWithTheNameRowCurrent) {
+    Open(TwoShockersFile);
+    ListBox->setCurrentRow(1);
+    Type("Name", "   ");
+    ListBox->setCurrentRow(0);
+
+    EXPECT_FALSE(Close());
+    EXPECT_EQ(ErrorTexts(), std::vector<QString>{"Each shocker needs a name."});
+    EXPECT_EQ(Selected(), 1);
+    EXPECT_GE(CurrentValueRow("Name"), 0);
+    EXPECT_EQ(Values->Rows().front(), (TSettingRow{"Name", "   "}));
+    EXPECT_EQ(Data.ReadDataFile("shockers.dat"), TwoShockersFile);
+}
+
+TEST_F(ConfigureShockersFormTest, TwoInvalidShockersAreReportedOneCloseAtATime) {
+    Open("[a]\r\nType=PiShock\r\nName=A\r\nUserId=x\r\nClientId=1\r\nShockerId=1\r\n"
+         "[b]\r\nType=PiShock\r\nName=B\r\nUserId=1\r\nClientId=1\r\nShockerId=\r\n");
+    ListBox->setCurrentRow(1);
+
+    EXPECT_FALSE(Close());
+    EXPECT_EQ(ErrorTexts(), std::vector<QString>{"User ID must be a whole number."});
+    EXPECT_EQ(Selected(), 0);
+    Type("User ID", "7");
+
+    EXPECT_FALSE(Close());
+    EXPECT_EQ(ErrorTexts(), std::vector<QString>{"Shocker ID must be a whole number."});
+    EXPECT_EQ(Selected(), 1);
+    EXPECT_GE(CurrentValueRow("Shocker ID"), 0);
+    Type("Shocker ID", "8");
+
+    EXPECT_TRUE(Close());
+}
+
+TEST_F(ConfigureShockersFormTest, ARenameShowsInTheListWhileStillTyping) {
+    Open(TwoShockersFile);
+    QLineEdit* Editor = OpenValueEditor(*Values, "Name");
+    Editor->end(false);
+    QTest::keyClicks(Editor, "X");
+    EXPECT_TRUE(Editor->isVisible());
+    EXPECT_EQ(ListItems(), QStringList({"BandX", "Collar"}));
+    // Typing in the middle keeps the caret where it is.
+    Editor->setCursorPosition(1);
+    QTest::keyClicks(Editor, "ra");
+    EXPECT_EQ(Editor->text(), "BraandX");
+    EXPECT_EQ(ListItems(), QStringList({"BraandX", "Collar"}));
+
+    ASSERT_TRUE(Close());
+    EXPECT_NE(Data.ReadDataFile("shockers.dat").find("Name=BraandX\r\n"), std::string::npos);
+}
+
+TEST_F(ConfigureShockersFormTest, OnlyTheIdRowsTakeDigitsOnly) {
+    Open(TwoShockersFile);
+    ListBox->setCurrentRow(1);
+    for (const char* Label : {"User ID", "Client ID", "Shocker ID"}) {
+        QLineEdit* Editor = Type(Label, "4a 2-");
+        EXPECT_EQ(Editor->text(), "42") << Label;
+        // Pasted text gets in; the check at close catches it.
+        Editor->insert("x");
+        EXPECT_EQ(Editor->text(), "42x") << Label;
+    }
+    for (const char* Label : {"Name", "Username", "API key"})
+        EXPECT_EQ(Type(Label, "4a 2-")->text(), "4a 2-") << Label;
+}
+
+TEST_F(ConfigureShockersFormTest, RemovesAfterYesOnly) {
+    Open("[a]\r\nType=Pavlok\r\nName=A\r\n\r\n[b]\r\nType=Pavlok\r\nName=B\r\n\r\n"
+         "[c]\r\nType=Pavlok\r\nName=C\r\n");
+    struct TStep {
+        int Select;
+        bool Yes;
+        QString Question;
+        QStringList Left;
+        int SelectedAfter;
+    };
+    const TStep Steps[] = {
+        {2, false, "Remove \"C\"?", {"A", "B", "C"}, 2}, // No changes nothing
+        {0, true, "Remove \"A\"?", {"B", "C"}, 0},       // the following shocker is selected
+        {1, true, "Remove \"C\"?", {"B"}, 0},            // removing the last selects the new last
+        {0, true, "Remove \"B\"?", {}, -1},              // removing the only one leaves none
+    };
+    for (const TStep& Step : Steps) {
+        ListBox->setCurrentRow(Step.Select);
+        Boxes.Shown.clear();
+        Boxes.AnswerNextConfirmation(Step.Yes);
+        QTest::mouseClick(RemoveButton, Qt::LeftButton);
+        ASSERT_EQ(Boxes.Shown.size(), 1u);
+        EXPECT_EQ(Boxes.Shown[0].Kind, mbConfirmation);
+        EXPECT_EQ(Boxes.Shown[0].Text, Step.Question);
+        EXPECT_EQ(ListItems(), Step.Left);
+        EXPECT_EQ(Selected(), Step.SelectedAfter);
+        if (Step.SelectedAfter >= 0) {
+            EXPECT_EQ(Values->Rows().front().second, Step.Left[Step.SelectedAfter].toStdString());
+        }
+    }
+    EXPECT_TRUE(Placeholder->isVisible());
+    EXPECT_FALSE(SettingsPanel->isVisible());
+    EXPECT_FALSE(RemoveButton->isEnabled());
+    ASSERT_TRUE(Close());
+    EXPECT_EQ(Data.ReadDataFile("shockers.dat"), "");
+}
+
+TEST_F(ConfigureShockersFormTest, CancellingTheAddDialogAddsNothing) {
+    Open(TwoShockersFile);
+    ListBox->setCurrentRow(1);
+    WhenModalShows([](QDialog& AddForm) {
+        QTest::keyClicks(Find<QLineEdit>(&AddForm, "NameEdit"), "Never");
+        QTest::mouseClick(Find<QPushButton>(&AddForm, "CancelButton"), Qt::LeftButton);
+    });
+    QTest::mouseClick(AddButton, Qt::LeftButton);
+    EXPECT_EQ(ListItems(), QStringList({"Band", "Collar"}));
+    EXPECT_EQ(Selected(), 1);
+}
+
+TEST_F(ConfigureShockersFormTest, EnterPressesTheFocusedButton) {
+    Open(TwoShockersFile);
+    bool AddShown = false;
+    WhenModalShows([&AddShown](QDialog& AddForm) {
+        AddShown = true;
+        AddForm.reject();
+    });
+    AddButton->setFocus();
+    QTest::keyClick(AddButton, Qt::Key_Return);
+    EXPECT_TRUE(AddShown);
+
+    RemoveButton->setFocus();
+    QTest::keyClick(RemoveButton, Qt::Key_Enter); // the confirmation is answered No
+    ASSERT_EQ(Boxes.Shown.size(), 1u);
+    EXPECT_EQ(Boxes.Shown[0].Kind, mbConfirmation);
+    EXPECT_EQ(ListItems(), QStringList({"Band", "Collar"}));
+}
+
+TEST_F(ConfigureShockersFormTest, ASaveErrorKeepsTheDialogOpenWithItsEdits) {
+    Open();
+    AddShocker(0, "Band");
+    // A file where the data folder should be: the folder cannot be created, whoever runs the test.
+    std::ofstream(Data.DataFolder()).put('x');
+
+    EXPECT_FALSE(Close());
+    const std::vector<QString> Errors = ErrorTexts();
+    ASSERT_EQ(Errors.size(), 1u);
+    EXPECT_FALSE(Errors[0].isEmpty());
+    EXPECT_TRUE(Errors[0].endsWith('.'));
+    EXPECT_EQ(ListItems(), QStringList({"Band"}));
+
+    std::filesystem::remove(Data.DataFolder());
+    ASSERT_TRUE(Close());
+    EXPECT_NE(Data.ReadDataFile("shockers.dat").find("Name=Band\r\n"), std::string::npos);
+}
+
+} // namespace

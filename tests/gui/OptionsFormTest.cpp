@@ -1,0 +1,74 @@
+// The "Options" dialog as the main window's menu opens it: what it shows comes from settings.dat, and
+// what it keeps goes back there, beside everything else the file holds.
+#include "support/qt/DialogTestHelpers.h"
+#include "gui/MainForm.h"
+#include "support/TempDataFolder.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QSpinBox>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const char* const SpinEdits[] = {"CooldownSpinEdit",    "HourlyCapSpinEdit", "DailyCapSpinEdit",
+                                 "RampMinutesSpinEdit", "RampStepSpinEdit",  "RampCeilingSpinEdit",
+                                 "CeilingSpinEdit"};
+
+// The dialog's values, in the order of SpinEdits, then the ramp's check box (1 or 0).
+std::vector<int> ValuesOf(QDialog& Dialog) {
+    std::vector<int> Values;
+    for (const char* Name : SpinEdits)
+        Values.push_back(Find<QSpinBox>(&Dialog, Name)->value());
+    Values.push_back(Find<QCheckBox>(&Dialog, "RampCheckBox")->isChecked());
+    return Values;
+}
+
+// Opens the dialog from the window's menu, and runs Action on it while it shows.
+void OpenOptions(std::function<void(QDialog&)> Action) {
+    TMainForm Window;
+    WhenModalShows(std::move(Action));
+    Find<QAction>(&Window, "OptionsMenuItem")->trigger();
+}
+
+TEST(OptionsForm, SavesAndShowsItsValuesAgainLeavingTheRestOfTheFileAlone) {
+    TTempDataFolder Data;
+    const std::string Before = "; by hand\r\n[General]\r\nShowWelcomeMessage=0\r\nOther=x\r\n\r\n"
+                               "[GuardRails]\r\nCooldown=5\r\nColour=red\r\n\r\n[Window]\r\nLeft=10\r\n";
+    Data.WriteDataFile("settings.dat", Before);
+
+    // What the file says, with the ramp's values kept in range while it is off.
+    OpenOptions([](QDialog& Dialog) {
+        EXPECT_EQ(ValuesOf(Dialog), (std::vector<int>{5, 0, 0, 1, 1, 100, 100, 0}));
+        EXPECT_FALSE(Find<QSpinBox>(&Dialog, "RampStepSpinEdit")->isEnabled());
+        Find<QSpinBox>(&Dialog, "CooldownSpinEdit")->setValue(30);
+        Find<QSpinBox>(&Dialog, "DailyCapSpinEdit")->setValue(12);
+        Find<QSpinBox>(&Dialog, "CeilingSpinEdit")->setValue(80);
+        Find<QCheckBox>(&Dialog, "RampCheckBox")->click();
+        EXPECT_TRUE(Find<QSpinBox>(&Dialog, "RampStepSpinEdit")->isEnabled());
+        Find<QSpinBox>(&Dialog, "RampMinutesSpinEdit")->setValue(5);
+        Find<QSpinBox>(&Dialog, "RampStepSpinEdit")->setValue(10);
+        Find<QSpinBox>(&Dialog, "RampCeilingSpinEdit")->setValue(90);
+        // The start-up group keeps its value beside the limits.
+        Find<QCheckBox>(&Dialog, "StartWatchingCheckBox")->click();
+        Find<QPushButton>(&Dialog, "OKButton")->click();
+    });
+    const std::string Saved = "; by hand\r\n[General]\r\nShowWelcomeMessage=0\r\nOther=x\r\n\r\n"
+                              "[GuardRails]\r\nCooldown=30\r\nColour=red\r\nHourlyCap=0\r\nDailyCap=12\r\n"
+                              "RampMinutes=5\r\nRampStep=10\r\nRampCeiling=90\r\nCeiling=80\r\nRamp=1\r\n\r\n"
+                              "[Window]\r\nLeft=10\r\n\r\n[StartUp]\r\nStartWatching=1\r\n";
+    EXPECT_EQ(Data.ReadDataFile("settings.dat"), Saved);
+
+    // A new window reads them again; Cancel keeps nothing of what was changed.
+    OpenOptions([](QDialog& Dialog) {
+        EXPECT_EQ(ValuesOf(Dialog), (std::vector<int>{30, 0, 12, 5, 10, 90, 80, 1}));
+        EXPECT_TRUE(Find<QCheckBox>(&Dialog, "StartWatchingCheckBox")->isChecked());
+        Find<QSpinBox>(&Dialog, "CooldownSpinEdit")->setValue(1);
+        Find<QPushButton>(&Dialog, "CancelButton")->click();
+    });
+    EXPECT_EQ(Data.ReadDataFile("settings.dat"), Saved);
+}
+
+} // namespace

@@ -1,0 +1,83 @@
+#include "gui/ShockerSettingRows.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ShockerSettingRows, ShowsTheRowsOfEachModelInOrderAndReadsThemBack) {
+    TPiShockShocker PiShock("{id}", "Collar");
+    PiShock.Username = "me";
+    PiShock.ApiKey = "key";
+    PiShock.UserId = "1";
+    PiShock.ClientId = "2";
+    PiShock.ShockerId = "3";
+    TSettingRows Rows{{"stale", "row"}};
+    FillSettingRows(PiShock, Rows);
+    EXPECT_EQ(Rows, (TSettingRows{{"Name", "Collar"},
+                                  {"Username", "me"},
+                                  {"API key", "key"},
+                                  {"User ID", "1"},
+                                  {"Client ID", "2"},
+                                  {"Shocker ID", "3"}}));
+
+    TPavlokShocker Pavlok("{id}", "Band");
+    Pavlok.ApiToken = "token";
+    FillSettingRows(Pavlok, Rows);
+    EXPECT_EQ(Rows, (TSettingRows{{"Name", "Band"}, {"API token", "token"}}));
+
+    // A row that is missing empties its field.
+    ReadSettingRows({{"Name", "Renamed"}, {"Client ID", "9"}}, PiShock);
+    EXPECT_EQ(PiShock.Name, "Renamed");
+    EXPECT_EQ(PiShock.Username, "");
+    EXPECT_EQ(PiShock.ClientId, "9");
+    EXPECT_EQ(PiShock.ShockerId, "");
+}
+
+TEST(ShockerSettingRows, ValidatesNamesAndWholeNumbers) {
+    struct TCase {
+        const char* Label;
+        const char* Value;
+        const char* Message; // empty when the value passes
+    };
+    const TCase Cases[] = {
+        {"Name", "Collar", ""},
+        {"Name", " \t\r\n", "Each shocker needs a name."},
+        {"Name", "", "Each shocker needs a name."},
+        {"User ID", "", "User ID must be a whole number."},
+        {"Client ID", "12 ", "Client ID must be a whole number."},
+        {"Shocker ID", "abc", "Shocker ID must be a whole number."},
+        {"Shocker ID", "2147483648", "Shocker ID must be a whole number."},
+        {"User ID", " -42", ""},
+        {"Client ID", "$7F", ""},
+        {"API key", "", ""},
+        {"Username", " ", ""},
+        {"user id", "abc", ""}, // labels compare exactly
+    };
+    for (const TCase& Case : Cases) {
+        std::string Message = "stale";
+        EXPECT_EQ(ValidateSetting(Case.Label, Case.Value, Message), *Case.Message == '\0')
+            << Case.Label << "=" << Case.Value;
+        EXPECT_EQ(Message, Case.Message) << Case.Label << "=" << Case.Value;
+    }
+}
+
+TEST(ShockerSettingRows, ReportsTheFirstInvalidRowOnly) {
+    TPiShockShocker Shocker("{id}", " ");
+    std::string Label, Message;
+    ASSERT_TRUE(FindInvalidSetting(Shocker, Label, Message));
+    EXPECT_EQ(Label, "Name");
+    EXPECT_EQ(Message, "Each shocker needs a name.");
+
+    Shocker.Name = "Collar";
+    Shocker.UserId = "1";
+    ASSERT_TRUE(FindInvalidSetting(Shocker, Label, Message));
+    EXPECT_EQ(Label, "Client ID");
+
+    Shocker.ClientId = "2";
+    Shocker.ShockerId = "3";
+    EXPECT_FALSE(FindInvalidSetting(Shocker, Label, Message));
+    EXPECT_EQ(Label, "");
+    EXPECT_EQ(Message, "");
+}
+
+} // namespace
