@@ -50,10 +50,6 @@ Sdk=$(realpath "$Sdk")
 [ -f "$Sdk/lib/cmake/Qt6/qt.toolchain.cmake" ] || { echo "$Sdk is not a Nudgekit Windows SDK." >&2; exit 1; }
 
 # --- The build -------------------------------------------------------------------------------------------
-cmake -S . -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$Sdk/lib/cmake/Qt6/qt.toolchain.cmake" \
-    -DQT_CHAINLOAD_TOOLCHAIN_FILE="$PWD/cmake/MingwToolchain.cmake" \
-    -DOPENSSL_ROOT_DIR="$Sdk" -DOPENSSL_USE_STATIC_LIBS=TRUE -DCMAKE_CROSSCOMPILING_EMULATOR=wine \
-    -DNUDGEKIT_WARNINGS_AS_ERRORS=ON -DNUDGEKIT_BUILD_TESTS=$BuildTests -DNUDGEKIT_BUILD_BENCH=OFF "$@" >/dev/null
+NUDGEKIT_WINDOWS_SDK_DIR="$Sdk" cmake --preset windows -DNUDGEKIT_BUILD_TESTS=$BuildTests "$@" >/dev/null
 cmake --build build-windows -j "$(nproc)"
 echo "Built build-windows/nudgekit.exe"

@@ -15,9 +15,7 @@ Targets=(fuzz_ini_read fuzz_ini_write fuzz_text_decoding fuzz_whole_number fuzz_
 
 nudgekit_install_packages "${NUDGEKIT_BUILD_PACKAGES[@]}" "${NUDGEKIT_FUZZ_PACKAGES[@]}"
 
-cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DNUDGEKIT_WARNINGS_AS_ERRORS=ON -DNUDGEKIT_SANITIZE=address,undefined -DNUDGEKIT_BUILD_FUZZ=ON \
-    -DNUDGEKIT_BUILD_GUI=OFF -DNUDGEKIT_BUILD_TESTS=OFF -DNUDGEKIT_BUILD_BENCH=OFF >/dev/null
+cmake --preset fuzz >/dev/null
 if [ "$Target" = all ]; then
     cmake --build build-fuzz -j "$(nproc)" --target "${Targets[@]}"
     Selected=("${Targets[@]}")

@@ -42,12 +42,12 @@ start_display() {
 start_display
 
 # --- Builds ---------------------------------------------------------------------------------------------
-configure_and_build() { # dir, extra cmake arguments...
-    local Dir=$1
-    shift
-    # Every option is given, so a folder that scripts/run.sh configured without tests gets them back.
-    cmake -S . -B "$Dir" -G Ninja -DNUDGEKIT_WARNINGS_AS_ERRORS=ON -DNUDGEKIT_BUILD_TESTS=ON -DNUDGEKIT_SANITIZE= \
-        -DNUDGEKIT_BUILD_GUI=ON -DNUDGEKIT_BUILD_BENCH=ON "$@" >/dev/null
+configure_and_build() { # preset (CMakePresets.json), whose folder is build-<preset> or build for "normal"
+    local Preset=$1 Dir=build-$1
+    [ "$Preset" = normal ] && Dir=build
+    # Every option comes from the preset, so a folder that scripts/run.sh configured without tests gets them
+    # back.
+    cmake --preset "$Preset" >/dev/null
     # The compiler's lines only matter when the build fails.
     cmake --build "$Dir" -j "$Jobs" >"$Dir/build.log" 2>&1 || { tail -n 100 "$Dir/build.log"; exit 1; }
     echo "Built $Dir."
@@ -59,11 +59,13 @@ failed_tests() { # dir
     [ -f "$Log" ] && cut -d: -f2- "$Log" | paste -sd ' ' || echo "(no test ran)"
 }
 
-run_ctest() { # step name, dir, extra ctest arguments...
-    local Step=$1 Dir=$2
-    shift 2
+run_ctest() { # step name, dir, environment ("NAME=value ..."), extra ctest arguments...
+    local Step=$1 Dir=$2 Environment=$3
+    shift 3
     rm -f "$Dir/Testing/Temporary/LastTestsFailed.log"
-    (cd "$Dir" && ctest --output-on-failure -j "$Jobs" "$@") || FailedSteps+=("$Step: $(failed_tests "$Dir")")
+    # shellcheck disable=SC2086 # the environment is a list of words
+    (cd "$Dir" && env $Environment ctest --output-on-failure -j "$Jobs" "$@") ||
+        FailedSteps+=("$Step: $(failed_tests "$Dir")")
 }
 
 echo "=== Windows build, tests under Wine"
@@ -80,24 +82,27 @@ else
     FailedSteps+=("Windows packages: see build-windows/package.log")
 fi
 
-echo "=== ThreadSanitizer build (threaded core)"
-configure_and_build build-tsan -DCMAKE_BUILD_TYPE=Debug -DNUDGEKIT_SANITIZE=thread \
-    -DNUDGEKIT_BUILD_GUI=OFF -DNUDGEKIT_BUILD_BENCH=OFF
-TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" run_ctest ThreadSanitizer build-tsan -L tsan
-
-echo "=== AddressSanitizer + UndefinedBehaviorSanitizer build"
-configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug -DNUDGEKIT_SANITIZE=address,undefined \
-    -DNUDGEKIT_BUILD_BENCH=OFF
-ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="print_stacktrace=1" run_ctest AddressSanitizer build-asan
+# The sanitizer builds: preset, title, the sanitizer's options and the tests each runs.
+SanitizerSteps=(
+    "tsan|ThreadSanitizer build (threaded core)|TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1|-L tsan"
+    "asan|AddressSanitizer + UndefinedBehaviorSanitizer build|ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1|"
+)
+for Step in "${SanitizerSteps[@]}"; do
+    IFS='|' read -r Preset Title Environment CtestArguments <<<"$Step"
+    echo "=== $Title"
+    configure_and_build "$Preset"
+    # shellcheck disable=SC2086 # the ctest arguments are a list of words
+    run_ctest "$Title" "build-$Preset" "$Environment" $CtestArguments
+done
 
 echo "=== Fuzz targets (clang, libFuzzer, ASan + UBSan), ${NUDGEKIT_FUZZ_SECONDS:-30} s each"
 bash scripts/fuzz.sh all "${NUDGEKIT_FUZZ_SECONDS:-30}" || FailedSteps+=("Fuzzing: see build-fuzz/findings")
 
 echo "=== Normal build"
-configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+configure_and_build normal
 if [ ${#FailedSteps[@]} -gt 0 ]; then
     echo "Earlier steps failed (their output is above):"
     printf '  %s\n' "${FailedSteps[@]}"
 fi
-run_ctest "Normal build" build
+run_ctest "Normal build" build ""
 exit $((${#FailedSteps[@]} > 0))
