@@ -27,7 +27,5 @@ wineserver -p
 timeout 120 wine build-windows/win32_program_test.exe --gtest_filter='*StartsToItsMainWindow*' \
     </dev/null >/dev/null 2>&1 || true
 
-# A test that fails is run once more: a Wine test process was once seen not to end after all its cases had
-# passed, and 40 runs since did not show it again. A second failure fails the run; the first one stays in
-# the log above.
-(cd build-windows && ctest --output-on-failure -j "$(nproc)" --repeat until-pass:2)
+# Every test runs once: one that fails now and then is a fault to find, not one to run again.
+(cd build-windows && ctest --output-on-failure -j "$(nproc)")

@@ -17,6 +17,7 @@ SetCompressor /SOLID lzma
 !define HOMEPAGE "https://github.com/nudgekit/nudgekit"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Nudgekit"
 !define UNINSTALLER "Uninstall Nudgekit.exe"
+!define RUN_KEY "Software\Microsoft\Windows\CurrentVersion\Run"
 
 Name "${NAME}"
 OutFile "${OUT_FILE}"
@@ -34,10 +35,12 @@ VIAddVersionKey /LANG=1033 "CompanyName" "${PUBLISHER}"
 VIAddVersionKey /LANG=1033 "LegalCopyright" "${PUBLISHER}"
 
 !include "MUI2.nsh"
+!include "FileFunc.nsh"
 !define MUI_ICON "${SOURCE_DIR}\resources\nudgekit.ico"
 !define MUI_UNICON "${SOURCE_DIR}\resources\nudgekit.ico"
 !define MUI_ABORTWARNING
 !define MUI_FINISHPAGE_RUN "$INSTDIR\nudgekit.exe"
+!define MUI_PAGE_CUSTOMFUNCTION_LEAVE OwnFolderPage
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_PAGE_FINISH
@@ -45,14 +48,59 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "${PUBLISHER}"
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "English"
 
+; $0 is "yes" when the folder $1 holds nothing, or holds an earlier Nudgekit (its uninstaller).
+Function IsOwnFolder
+    StrCpy $0 "yes"
+    IfFileExists "$1\${UNINSTALLER}" done
+    ClearErrors
+    FindFirst $2 $3 "$1\*.*"
+    IfErrors done
+next:
+    StrCmp $3 "" close
+    StrCmp $3 "." skip
+    StrCmp $3 ".." skip
+    StrCpy $0 "no"
+    Goto close
+skip:
+    FindNext $2 $3
+    IfErrors close
+    Goto next
+close:
+    FindClose $2
+done:
+FunctionEnd
+
+; The program gets a folder of its own: its uninstaller removes the files it wrote, and another
+; program's files of the same name (a Qt DLL) must be neither overwritten nor removed. A picked folder
+; that holds other things gets "Nudgekit" appended; when that one does too, the folder is refused.
+Function OwnFolder
+    StrCpy $1 "$INSTDIR"
+    Call IsOwnFolder
+    StrCmp $0 "yes" done
+    StrCpy $INSTDIR "$INSTDIR\${NAME}"
+    StrCpy $1 "$INSTDIR"
+    Call IsOwnFolder
+    StrCmp $0 "yes" done
+    MessageBox MB_OK|MB_ICONSTOP "Nudgekit needs a folder of its own, and $INSTDIR holds other files. Choose an empty folder." /SD IDOK
+    Abort
+done:
+FunctionEnd
+
+Function OwnFolderPage
+    Call OwnFolder
+FunctionEnd
+
 Section "Install"
     SetShellVarContext current
+    ; Again for a silent install, whose folder came from /D= without the page.
+    Call OwnFolder
     ; The files of an older version go first, so none of them is left beside the new ones. Its uninstaller
     ; runs in place (_?=) and leaves the data folder alone, as it always does.
     ReadRegStr $0 HKCU "${UNINSTALL_KEY}" "InstallLocation"
     StrCmp $0 "" fresh
     IfFileExists "$0\${UNINSTALLER}" 0 fresh
-    ExecWait '"$0\${UNINSTALLER}" /S _?=$0'
+    ; /KEEPRUN: the start at login stays, as the new program takes the old one's place.
+    ExecWait '"$0\${UNINSTALLER}" /S /KEEPRUN _?=$0'
     Delete "$0\${UNINSTALLER}"
 fresh:
     !include "${FILES_DIR}\install-files.nsh"
@@ -81,4 +129,16 @@ Section "Uninstall"
     RMDir "$INSTDIR"
     Delete "$SMPROGRAMS\${NAME}.lnk"
     DeleteRegKey HKCU "${UNINSTALL_KEY}"
+    ; The start at login, unless it starts another copy of the program or an upgrade runs this.
+    ${un.GetParameters} $0
+    ClearErrors
+    ${un.GetOptions} $0 "/KEEPRUN" $1
+    IfErrors 0 kept
+    ReadRegStr $0 HKCU "${RUN_KEY}" "${NAME}"
+    StrCpy $1 '"$INSTDIR\nudgekit.exe"'
+    StrLen $2 $1
+    StrCpy $3 $0 $2
+    StrCmp $3 $1 0 kept
+    DeleteRegValue HKCU "${RUN_KEY}" "${NAME}"
+kept:
 SectionEnd

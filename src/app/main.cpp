@@ -1,10 +1,12 @@
 #include "gui/Application.h"
 #include "gui/MainForm.h"
+#include "gui/MessageBoxes.h"
 #include "common/DataFilePath.h"
 #include "common/SingleInstance.h"
 
 #include <QMetaObject>
 
+#include <cstdio>
 #include <exception>
 #include <memory>
 
@@ -24,19 +26,34 @@ std::unique_ptr<TSingleInstance> ClaimInstance() {
 } // namespace
 
 int main(int Argc, char** Argv) {
-    // Before anything else: a second start only asks the running copy to come forward, and ends.
-    std::unique_ptr<TSingleInstance> Instance = ClaimInstance();
-    if (!Instance)
-        return 0;
     // Follow the screen's scale factor exactly (150 % stays 1.5) instead of rounding it.
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+    // Before anything else: a second start only asks the running copy to come forward, and ends. One that
+    // cannot tell whether another copy runs, or gets no answer from it, says so and runs no second copy.
+    std::unique_ptr<TSingleInstance> Instance;
+    try {
+        Instance = ClaimInstance();
+    } catch (const std::exception& Error) {
+        std::fprintf(stderr, "%s\n", Error.what());
+        TNudgekitApplication Application(Argc, Argv);
+        ShowError(nullptr, QString::fromStdString(Error.what()));
+        return 1;
+    }
+    if (!Instance)
+        return 0;
     int ExitCode = 0;
     {
         TNudgekitApplication Application(Argc, Argv);
         TMainForm MainForm;
-        Instance->SetKnockHandler([&MainForm] {
+        // Answered once the window is in front: a later start that hears nothing knows this copy is stuck.
+        Instance->SetKnockHandler([&MainForm](TSingleInstance::TAnswer Answer) {
             QMetaObject::invokeMethod(
-                &MainForm, [&MainForm] { MainForm.BringToFront(); }, Qt::QueuedConnection);
+                &MainForm,
+                [&MainForm, Answer = std::move(Answer)] {
+                    MainForm.BringToFront();
+                    Answer();
+                },
+                Qt::QueuedConnection);
         });
         // The autostart entry asks for this: a start with the session should not put a window in the way.
         MainForm.ShowAtStart(TNudgekitApplication::arguments().contains(QStringLiteral("--minimized")));

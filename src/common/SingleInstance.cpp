@@ -15,13 +15,25 @@ std::string TSingleInstance::InstanceName(std::string_view Key) {
     return "nudgekit-" + std::string(Text);
 }
 
-void TSingleInstance::SetKnockHandler(std::function<void()> NewHandler) {
+std::string TSingleInstance::NotRespondingMessage() {
+#ifdef _WIN32
+    const char* HowToEnd = "end \"nudgekit.exe\" in the Task Manager";
+#else
+    const char* HowToEnd = "end the \"nudgekit\" process in your system monitor";
+#endif
+    return std::string(
+               "Nudgekit is already running, but it does not respond. Wait a moment and start it again; "
+               "if it still does not respond, ") +
+           HowToEnd + " (or sign out and in again) and then start Nudgekit.";
+}
+
+void TSingleInstance::SetKnockHandler(std::function<void(TAnswer)> NewHandler) {
     const std::lock_guard Guard(HandlerLock);
     Handler = std::move(NewHandler);
 }
 
-void TSingleInstance::Knocked() {
+void TSingleInstance::Knocked(TAnswer Answer) {
     const std::lock_guard Guard(HandlerLock);
     if (Handler)
-        Handler();
+        Handler(std::move(Answer));
 }

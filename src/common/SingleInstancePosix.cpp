@@ -3,10 +3,11 @@
 #include "common/ThreadName.h"
 
 #include <cerrno>
-#include <chrono>
-#include <cstdlib>
 #include <cstring>
+#include <stdexcept>
+#include <system_error>
 #include <thread>
+#include <utility>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -16,65 +17,126 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-// The lock file says who runs; the socket beside it is how a later start reaches the running copy. The
-// lock, unlike the socket, goes away by itself with a copy that crashed.
+// The lock file in the data folder says who runs; the socket beside it is how a later start reaches the
+// running copy. The lock, unlike the socket, goes away by itself with a copy that crashed. The data folder
+// is the user's own and closed to others, so nobody else can take the lock or listen in our place.
 
 namespace {
 
-// The user's private runtime folder, or one of our own in /tmp when there is none; empty when neither is
-// safe to use.
-std::string RuntimeFolder() {
-    const char* Runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (Runtime && Runtime[0] == '/')
-        return Runtime;
-    const std::string Folder = "/tmp/nudgekit-" + std::to_string(getuid());
+using namespace std::chrono_literals;
+
+constexpr const char* LockName = "instance.lock";
+constexpr const char* SocketName = "instance.socket";
+constexpr char AnswerText[] = "Shown\n";
+
+[[noreturn]] void Fail(const std::string& What, int Error) {
+    throw std::runtime_error("Nudgekit cannot make sure that it runs only once: " + What + ": " +
+                             std::generic_category().message(Error) + ".");
+}
+
+class TDescriptor {
+public:
+    explicit TDescriptor(int Fd = -1) : Fd(Fd) {}
+    ~TDescriptor() {
+        if (Fd >= 0)
+            close(Fd);
+    }
+    TDescriptor(const TDescriptor&) = delete;
+    TDescriptor& operator=(const TDescriptor&) = delete;
+    TDescriptor(TDescriptor&& Other) noexcept : Fd(std::exchange(Other.Fd, -1)) {}
+    TDescriptor& operator=(TDescriptor&& Other) noexcept {
+        std::swap(Fd, Other.Fd);
+        return *this;
+    }
+    int Get() const { return Fd; }
+
+private:
+    int Fd;
+};
+
+// The data folder, made private to the user like the data files make it, with its missing parents. A
+// folder of another user, or one that cannot be closed to others, is refused: whoever else can write in it
+// could take the lock first or stand in for the socket.
+TDescriptor OpenFolder(const std::string& Folder) {
+    for (std::size_t End = Folder.find('/', 1); End != std::string::npos; End = Folder.find('/', End + 1))
+        mkdir(Folder.substr(0, End).c_str(), 0700);
     mkdir(Folder.c_str(), 0700);
-    // Someone else could have made it first, to catch our socket.
+    TDescriptor Descriptor(open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (Descriptor.Get() < 0)
+        Fail("unable to open the folder \"" + Folder + "\"", errno);
     struct stat Status {};
-    if (lstat(Folder.c_str(), &Status) != 0 || !S_ISDIR(Status.st_mode) || Status.st_uid != getuid() ||
-        (Status.st_mode & 077) != 0)
-        return {};
-    return Folder;
+    if (fstat(Descriptor.Get(), &Status) != 0)
+        Fail("unable to open the folder \"" + Folder + "\"", errno);
+    if (Status.st_uid != geteuid())
+        Fail("the folder \"" + Folder + "\" belongs to another user", EPERM);
+    if ((Status.st_mode & 077) != 0 && fchmod(Descriptor.Get(), 0700) != 0)
+        Fail("unable to close the folder \"" + Folder + "\" to other users", errno);
+    return Descriptor;
 }
 
-bool SocketAddress(const std::string& Path, sockaddr_un& Address) {
-    Address = {};
-    Address.sun_family = AF_UNIX;
-    if (Path.size() >= sizeof Address.sun_path)
-        return false;
-    std::memcpy(Address.sun_path, Path.c_str(), Path.size() + 1);
-    return true;
-}
-
-// Asks the copy that holds the lock to come forward. It may have taken the lock a moment ago and not be
-// listening yet, so this tries for a while.
-void Knock(const std::string& SocketPath) {
+// The socket's address. A path too long for one is reached through the open folder instead.
+sockaddr_un SocketAddress(const std::string& Folder, int FolderDescriptor) {
     sockaddr_un Address{};
-    if (!SocketAddress(SocketPath, Address))
-        return;
-    for (int Attempt = 0; Attempt < 50; ++Attempt) {
-        const int Socket = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (Socket < 0)
-            return;
-        if (connect(Socket, reinterpret_cast<const sockaddr*>(&Address), sizeof Address) == 0) {
-            const char Message[] = "Show\n";
-            [[maybe_unused]] const auto Written = send(Socket, Message, sizeof Message - 1, MSG_NOSIGNAL);
-            close(Socket);
-            return;
-        }
-        close(Socket);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    Address.sun_family = AF_UNIX;
+    std::string Path = Folder + "/" + SocketName;
+    if (Path.size() >= sizeof Address.sun_path)
+        Path = "/proc/self/fd/" + std::to_string(FolderDescriptor) + "/" + SocketName;
+    std::memcpy(Address.sun_path, Path.c_str(), Path.size() + 1);
+    return Address;
+}
+
+// Asks the copy that holds the lock to come forward: true once it answered, false when it could not be
+// reached (it may have taken the lock a moment ago and not listen yet, or be ending) or did not answer by
+// Deadline.
+bool Knock(const sockaddr_un& Address, std::chrono::steady_clock::time_point Deadline) {
+    const TDescriptor Socket(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (Socket.Get() < 0)
+        return false;
+    // The knock is the connection itself; the running copy writes its answer and closes.
+    if (connect(Socket.Get(), reinterpret_cast<const sockaddr*>(&Address), sizeof Address) != 0 &&
+        errno != EINPROGRESS)
+        return false;
+    std::string Received;
+    for (;;) {
+        const auto Left =
+            std::chrono::ceil<std::chrono::milliseconds>(Deadline - std::chrono::steady_clock::now());
+        if (Left <= 0ms)
+            return false;
+        pollfd Wait{Socket.Get(), POLLIN, 0};
+        const int Ready = poll(&Wait, 1, static_cast<int>(Left.count()));
+        if (Ready < 0 && errno != EINTR)
+            return false;
+        if (Ready <= 0)
+            continue;
+        char Buffer[16];
+        const ssize_t Read = recv(Socket.Get(), Buffer, sizeof Buffer, 0);
+        if (Read < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (Read <= 0)
+            return false;
+        Received.append(Buffer, static_cast<std::size_t>(Read));
+        if (Received.size() >= sizeof AnswerText - 1)
+            return Received.starts_with(AnswerText);
     }
 }
+
+// One later start's connection, open until it is answered or the answer is dropped.
+struct TConnection {
+    TDescriptor Socket;
+    void Answer() const {
+        [[maybe_unused]] const auto Sent =
+            send(Socket.Get(), AnswerText, sizeof AnswerText - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+    }
+};
 
 } // namespace
 
 struct TSingleInstance::TListener {
-    int LockFile = -1;
-    int Listening = -1;
+    TDescriptor Folder;
+    TDescriptor LockFile;
+    TDescriptor Listening;
     // Written to when the listener is to stop: poll wakes up for it.
     int StopPipe[2] = {-1, -1};
-    std::string SocketPath;
     std::thread Thread;
 
     ~TListener() {
@@ -83,20 +145,18 @@ struct TSingleInstance::TListener {
             [[maybe_unused]] const auto Written = write(StopPipe[1], &Stop, 1);
             Thread.join();
         }
-        for (int Descriptor : {Listening, StopPipe[0], StopPipe[1]})
+        for (int Descriptor : StopPipe)
             if (Descriptor >= 0)
                 close(Descriptor);
         // Still under the lock, so no later copy's socket is removed.
-        if (Listening >= 0)
-            unlink(SocketPath.c_str());
-        if (LockFile >= 0)
-            close(LockFile);
+        if (Listening.Get() >= 0)
+            unlinkat(Folder.Get(), SocketName, 0);
     }
 
     void Run(TSingleInstance& Owner) {
         SetCurrentThreadName("nk-instance");
         for (;;) {
-            pollfd Waits[2] = {{Listening, POLLIN, 0}, {StopPipe[0], POLLIN, 0}};
+            pollfd Waits[2] = {{Listening.Get(), POLLIN, 0}, {StopPipe[0], POLLIN, 0}};
             if (poll(Waits, 2, -1) < 0) {
                 if (errno == EINTR)
                     continue;
@@ -104,14 +164,14 @@ struct TSingleInstance::TListener {
             }
             if (Waits[1].revents != 0)
                 return;
-            const int Connection = accept4(Listening, nullptr, nullptr, SOCK_CLOEXEC);
-            if (Connection < 0)
+            auto Connection = std::make_shared<TConnection>();
+            Connection->Socket = TDescriptor(accept4(Listening.Get(), nullptr, nullptr, SOCK_CLOEXEC));
+            if (Connection->Socket.Get() < 0)
                 continue;
-            close(Connection);
             try {
-                Owner.Knocked();
+                Owner.Knocked([Connection] { Connection->Answer(); });
             } catch (...) {
-                // Nothing leaves the thread; a lost knock only leaves the window where it was.
+                // Nothing leaves the thread; the later start knocks again.
             }
         }
     }
@@ -126,36 +186,45 @@ TSingleInstance::~TSingleInstance() {
 
 std::unique_ptr<TSingleInstance> TSingleInstance::Claim(std::string_view Key) {
     std::unique_ptr<TSingleInstance> Instance(new TSingleInstance);
-    const std::string Folder = RuntimeFolder();
-    if (Folder.empty())
+    if (Key.empty())
         return Instance;
-    const std::string Base = Folder + "/" + InstanceName(Key);
+    const std::string Folder(Key);
     auto Listener = std::make_unique<TListener>();
-    Listener->SocketPath = Base + ".socket";
-    Listener->LockFile = open((Base + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (Listener->LockFile < 0)
-        return Instance;
-    if (flock(Listener->LockFile, LOCK_EX | LOCK_NB) != 0) {
+    Listener->Folder = OpenFolder(Folder);
+    const std::string LockPath = Folder + "/" + LockName;
+    // Not through a link someone planted, and never a FIFO or device that would block or act.
+    Listener->LockFile =
+        TDescriptor(openat(Listener->Folder.Get(), LockName,
+                           O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600));
+    if (Listener->LockFile.Get() < 0)
+        Fail("unable to open \"" + LockPath + "\"", errno);
+    struct stat Status {};
+    if (fstat(Listener->LockFile.Get(), &Status) != 0)
+        Fail("unable to open \"" + LockPath + "\"", errno);
+    if (!S_ISREG(Status.st_mode) || Status.st_uid != geteuid())
+        Fail("\"" + LockPath + "\" is not a file of this user", EPERM);
+    const sockaddr_un Address = SocketAddress(Folder, Listener->Folder.Get());
+
+    const auto Deadline = std::chrono::steady_clock::now() + AnswerDeadline;
+    while (flock(Listener->LockFile.Get(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR)
+            continue;
         if (errno != EWOULDBLOCK)
-            return Instance;
-        Knock(Listener->SocketPath);
-        return nullptr;
+            Fail("unable to lock \"" + LockPath + "\"", errno);
+        if (Knock(Address, Deadline))
+            return nullptr;
+        if (std::chrono::steady_clock::now() >= Deadline)
+            throw std::runtime_error(NotRespondingMessage());
+        std::this_thread::sleep_for(100ms);
     }
 
     // A copy that crashed left its socket behind.
-    unlink(Listener->SocketPath.c_str());
-    sockaddr_un Address{};
-    if (!SocketAddress(Listener->SocketPath, Address) || pipe2(Listener->StopPipe, O_CLOEXEC) != 0)
-        return Instance;
-    Listener->Listening = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (Listener->Listening < 0 ||
-        bind(Listener->Listening, reinterpret_cast<const sockaddr*>(&Address), sizeof Address) != 0 ||
-        listen(Listener->Listening, 4) != 0) {
-        // The lock is still ours: a later start finds it taken, knocks in vain and ends. Better than two
-        // copies watching.
-        Instance->Listener = std::move(Listener);
-        return Instance;
-    }
+    unlinkat(Listener->Folder.Get(), SocketName, 0);
+    Listener->Listening = TDescriptor(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (Listener->Listening.Get() < 0 ||
+        bind(Listener->Listening.Get(), reinterpret_cast<const sockaddr*>(&Address), sizeof Address) != 0 ||
+        listen(Listener->Listening.Get(), 8) != 0 || pipe2(Listener->StopPipe, O_CLOEXEC) != 0)
+        Fail("unable to listen at \"" + Folder + "/" + SocketName + "\"", errno);
     Listener->Thread = std::thread([&Owner = *Instance, Raw = Listener.get()] { Raw->Run(Owner); });
     Instance->Listener = std::move(Listener);
     return Instance;

@@ -1,5 +1,6 @@
 // The program as the user starts it, twice, on the real X display that scripts/test.sh starts: the second
-// start brings the first one's window forward and ends with status 0.
+// start brings the first one's window forward and ends with status 0, and one against a first copy that
+// does not respond says so and ends with a failure.
 #include "support/TempDataFolder.h"
 
 #include <gtest/gtest.h>
@@ -9,10 +10,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -47,11 +51,17 @@ bool WaitFor(const std::function<bool()>& Done, std::chrono::seconds Limit = 15s
     return true;
 }
 
-pid_t Start() {
+// Starts the program; its error output goes to ErrorFile when one is given.
+pid_t Start(const std::string& ErrorFile = {}) {
     pid_t Child = 0;
     char* Arguments[] = {const_cast<char*>(NUDGEKIT_PROGRAM), nullptr};
-    if (posix_spawn(&Child, NUDGEKIT_PROGRAM, nullptr, nullptr, Arguments, environ) != 0)
-        return 0;
+    posix_spawn_file_actions_t Actions;
+    posix_spawn_file_actions_init(&Actions);
+    if (!ErrorFile.empty())
+        posix_spawn_file_actions_addopen(&Actions, 2, ErrorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (posix_spawn(&Child, NUDGEKIT_PROGRAM, &Actions, nullptr, Arguments, environ) != 0)
+        Child = 0;
+    posix_spawn_file_actions_destroy(&Actions);
     return Child;
 }
 
@@ -74,10 +84,6 @@ TEST(SecondStart, BringsTheRunningWindowForwardAndEndsWithStatusZero) {
         GTEST_SKIP() << "No X display or no xdotool to test with.";
     TTempDataFolder Data;
     Data.WriteDataFile("settings.dat", "[General]\r\nShowWelcomeMessage=0\r\n");
-    // The lock and the socket go into the test's own folder.
-    const std::string OldRuntime = std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "";
-    std::filesystem::permissions(Data.Root(), std::filesystem::perms::owner_all); // as the session's is
-    setenv("XDG_RUNTIME_DIR", Data.Root().c_str(), 1);
 
     const pid_t First = Start();
     ASSERT_GT(First, 0);
@@ -102,11 +108,56 @@ TEST(SecondStart, BringsTheRunningWindowForwardAndEndsWithStatusZero) {
     EXPECT_TRUE(WaitFor([&] { return !VisibleWindow(Again).empty(); }));
     kill(Again, SIGTERM);
     waitpid(Again, nullptr, 0);
+}
 
-    if (OldRuntime.empty())
-        unsetenv("XDG_RUNTIME_DIR");
-    else
-        setenv("XDG_RUNTIME_DIR", OldRuntime.c_str(), 1);
+// A first copy that hangs (here: stopped) must not make every later start hang with it, nor let it end
+// as if all were well.
+TEST(SecondStart, AgainstAStoppedFirstCopySaysItDoesNotRespondAndFails) {
+    if (!std::getenv("DISPLAY") || Output("xdotool version 2>/dev/null").empty())
+        GTEST_SKIP() << "No X display or no xdotool to test with.";
+    TTempDataFolder Data;
+    Data.WriteDataFile("settings.dat", "[General]\r\nShowWelcomeMessage=0\r\n");
+    const pid_t First = Start();
+    ASSERT_GT(First, 0);
+    EXPECT_TRUE(WaitFor([&] { return !VisibleWindow(First).empty(); }));
+    kill(First, SIGSTOP);
+
+    const std::string ErrorFile = (Data.Root() / "second.err").string();
+    const auto Started = std::chrono::steady_clock::now();
+    const pid_t Second = Start(ErrorFile);
+    ASSERT_GT(Second, 0);
+    // It gives up by the deadline and says why; the box (a Qt start on a busy machine) follows.
+    const auto ErrorText = [&] {
+        std::ifstream Errors(ErrorFile);
+        std::stringstream Text;
+        Text << Errors.rdbuf();
+        return Text.str();
+    };
+    EXPECT_TRUE(WaitFor([&] { return !ErrorText().empty(); }, 10s));
+    EXPECT_LT(std::chrono::steady_clock::now() - Started, 6s) << "it gave up late";
+    EXPECT_EQ(ErrorText().rfind("Nudgekit is already running, but it does not respond. ", 0), 0u)
+        << ErrorText();
+    std::string Box;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            return !(Box = Output("xdotool search --onlyvisible --pid " + std::to_string(Second) +
+                                  " --name '^nudgekit$' 2>/dev/null"))
+                        .empty();
+        },
+        15s))
+        << "no error box";
+    if (!Box.empty())
+        Output("xdotool windowactivate --sync " + Box + " key --clearmodifiers Return");
+    const int Status = ExitStatus(Second, 15s);
+    EXPECT_NE(Status, 0);
+    EXPECT_NE(Status, -1) << "it did not end once its box was closed";
+    if (Status == -1)
+        kill(Second, SIGKILL);
+    waitpid(Second, nullptr, WNOHANG);
+
+    kill(First, SIGCONT);
+    kill(First, SIGTERM);
+    waitpid(First, nullptr, 0);
 }
 
 } // namespace

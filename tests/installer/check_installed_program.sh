@@ -5,7 +5,9 @@
 # and, while watching, a stimulus to the PiShock broker when another program's title comes to contain the
 # text; it closes leaving shockers.dat as it was and its last choices in settings.dat; an install over the
 # install keeps the data, and the uninstaller removes the program, its shortcut and its entry and keeps the
-# data; last, the portable zip's program starts from a folder of its own.
+# data, and removes the start at login that names the program it removes; an install into a folder that
+# holds other files goes into a "Nudgekit" folder inside it and leaves those files alone, also when it is
+# uninstalled; last, the portable zip's program starts from a folder of its own.
 #
 # The services are stand-ins (StandInServices.exe) on 127.0.0.2 and 127.0.0.3, port 443, with a certificate
 # for the real host names from a CA made for this run and trusted through the prefix's Root store. The real
@@ -116,6 +118,10 @@ InstallDir=$LocalAppData/Programs/Nudgekit
 DataDir=$AppData/Nudgekit
 Shortcut="$AppData/Microsoft/Windows/Start Menu/Programs/Nudgekit.lnk"
 UninstallKey='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Nudgekit'
+RunKey='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
+# The start at login as the program writes it, for the program at a Windows path.
+set_run_value() { wine reg add "$RunKey" /v Nudgekit /t REG_SZ /d "\"$1\" --minimized" /f >/dev/null 2>&1; }
+run_value() { wine reg query "$RunKey" /v Nudgekit 2>/dev/null | tr -d '\r' | grep -o '".*'; }
 
 # The user's shockers, as the configure dialogs would have saved them; no settings yet, so the program
 # starts with its welcome.
@@ -271,7 +277,11 @@ cp "$DataDir/settings.dat" "$Work/"
 
 # --- Upgrading and uninstalling -------------------------------------------------------------------------
 step "Installing over the install"
+WinInstallDir=$(winepath -w "$InstallDir" 2>/dev/null)
+set_run_value "$WinInstallDir\nudgekit.exe"
 timeout 120 wine "$Setup" /S >>"$Out/setup.log" 2>&1 || fail "installing over the install failed"
+[ "$(run_value)" = "\"$WinInstallDir\\nudgekit.exe\" --minimized" ] ||
+    fail "installing over the install removed the start at login"
 [ -f "$InstallDir/nudgekit.exe" ] || fail "installing over the install left no nudgekit.exe"
 cmp -s "$DataDir/shockers.dat" "$Work/shockers.dat" || fail "installing over the install changed shockers.dat"
 
@@ -285,6 +295,26 @@ wait_for 60 "the uninstaller left the program's folder" uninstalled
 wine reg query "$UninstallKey" >/dev/null 2>&1 && fail "the uninstaller left the \"Apps & features\" entry"
 cmp -s "$DataDir/shockers.dat" "$Work/shockers.dat" || fail "the uninstaller did not keep shockers.dat"
 cmp -s "$DataDir/settings.dat" "$Work/settings.dat" || fail "the uninstaller did not keep settings.dat"
+[ -z "$(run_value)" ] || fail "the uninstaller left the start at login: $(run_value)"
+
+step "Installing into a folder that holds other files"
+# Another program's DLL of the same name as one of ours: neither overwritten nor removed.
+Picked=$Work/prefix/drive_c/Tools
+mkdir -p "$Picked"
+echo "another program's Qt" >"$Picked/Qt6Core.dll"
+timeout 120 wine "$Setup" /S /D=C:\Tools >>"$Out/setup.log" 2>&1 || fail "the install into C:\Tools failed"
+[ -f "$Picked/Nudgekit/nudgekit.exe" ] || fail "the install into C:\Tools did not go into C:\Tools\Nudgekit"
+grep -qx "another program's Qt" "$Picked/Qt6Core.dll" || fail "the install into C:\Tools overwrote its Qt6Core.dll"
+# A start at login of another copy is not this uninstaller's to remove.
+set_run_value 'C:\Elsewhere\nudgekit.exe'
+timeout 120 wine "$Picked/Nudgekit/Uninstall Nudgekit.exe" /S >>"$Out/uninstall.log" 2>&1 ||
+    fail "the silent uninstall from C:\Tools\Nudgekit failed"
+uninstalled_picked() { [ ! -e "$Picked/Nudgekit" ]; }
+wait_for 60 "the uninstaller left C:\Tools\Nudgekit" uninstalled_picked
+grep -qx "another program's Qt" "$Picked/Qt6Core.dll" || fail "the uninstaller removed C:\Tools\Qt6Core.dll"
+[ "$(run_value)" = '"C:\Elsewhere\nudgekit.exe" --minimized' ] ||
+    fail "the uninstaller removed the start at login of another copy"
+wine reg delete "$RunKey" /v Nudgekit /f >/dev/null 2>&1
 
 # --- The portable zip -----------------------------------------------------------------------------------
 # With nothing installed any more, and the welcome seen.

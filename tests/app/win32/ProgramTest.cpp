@@ -1,15 +1,20 @@
 // The Windows program itself, nudgekit.exe beside this test: what it carries (icon, version information,
 // manifest), that it starts to its main window and ends with status 0 when that window is closed, and that
-// a second start only brings the first one's window forward.
+// a second start only brings the first one's window forward, or says so when the first does not respond.
 #include "support/SiblingProgram.h"
 #include "support/TempDataFolder.h"
 
 #include <windows.h>
 
+#include <tlhelp32.h>
+
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -93,13 +98,42 @@ TEST(ProgramTest, StartsToItsMainWindowAndEndsWhenItIsClosed) {
 
 struct TStarted {
     PROCESS_INFORMATION Process{};
-    explicit TStarted() {
+    // Its error output goes to ErrorFile when one is given.
+    explicit TStarted(const std::filesystem::path& ErrorFile = {}) {
         std::wstring CommandLine = L"\"" + SiblingPath(L"nudgekit.exe") + L"\"";
         STARTUPINFOW Startup{};
         Startup.cb = sizeof Startup;
-        if (!CreateProcessW(nullptr, CommandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                            &Startup, &Process))
+        HANDLE Errors = INVALID_HANDLE_VALUE;
+        if (!ErrorFile.empty()) {
+            SECURITY_ATTRIBUTES Inherited{sizeof Inherited, nullptr, TRUE};
+            Errors = CreateFileW(ErrorFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &Inherited, CREATE_ALWAYS,
+                                 0, nullptr);
+            Startup.dwFlags = STARTF_USESTDHANDLES;
+            Startup.hStdError = Errors;
+        }
+        if (!CreateProcessW(nullptr, CommandLine.data(), nullptr, nullptr, Errors != INVALID_HANDLE_VALUE, 0,
+                            nullptr, nullptr, &Startup, &Process))
             ADD_FAILURE() << "nudgekit.exe did not start";
+        if (Errors != INVALID_HANDLE_VALUE)
+            CloseHandle(Errors);
+    }
+    // Suspends or resumes every thread of the process: a copy that does not respond at all.
+    void SetSuspended(bool Suspended) const {
+        const HANDLE Snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+        THREADENTRY32 Entry{};
+        Entry.dwSize = sizeof Entry;
+        for (BOOL More = Thread32First(Snapshot, &Entry); More; More = Thread32Next(Snapshot, &Entry)) {
+            if (Entry.th32OwnerProcessID != Process.dwProcessId)
+                continue;
+            if (const HANDLE Thread = OpenThread(THREAD_SUSPEND_RESUME, FALSE, Entry.th32ThreadID)) {
+                if (Suspended)
+                    SuspendThread(Thread);
+                else
+                    ResumeThread(Thread);
+                CloseHandle(Thread);
+            }
+        }
+        CloseHandle(Snapshot);
     }
     ~TStarted() {
         if (!Process.hProcess)
@@ -144,6 +178,66 @@ TEST(ProgramTest, ASecondStartBringsTheFirstWindowForwardAndEnds) {
     EXPECT_EQ(Second.ExitCode(30000), 0);
     EXPECT_TRUE(WaitUntil([&] { return !IsIconic(Window) && IsWindowVisible(Window); })) << "brought forward";
     EXPECT_EQ(First.ExitCode(0), -1) << "the first keeps running";
+    PostMessageW(Window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(First.ExitCode(30000), 0);
+}
+
+struct TFoundWindow {
+    DWORD Process;
+    const wchar_t* Title;
+    HWND Window;
+};
+
+BOOL CALLBACK FindProcessWindow(HWND Window, LPARAM Found) {
+    auto& Wanted = *reinterpret_cast<TFoundWindow*>(Found);
+    DWORD Process = 0;
+    GetWindowThreadProcessId(Window, &Process);
+    wchar_t Title[64];
+    GetWindowTextW(Window, Title, 64);
+    if (Process == Wanted.Process && IsWindowVisible(Window) && std::wstring(Title) == Wanted.Title) {
+        Wanted.Window = Window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+TEST(ProgramTest, ASecondStartAgainstAFirstThatDoesNotRespondSaysSoAndFails) {
+    TTempDataFolder DataFolder;
+    DataFolder.WriteDataFile("settings.dat", "[General]\r\nShowWelcomeMessage=0\r\n");
+    TStarted First;
+    HWND Window = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+        EnumWindows(FindMainWindow, reinterpret_cast<LPARAM>(&Window));
+        return Window != nullptr;
+    })) << "no window \"Nudgekit 0.0.1\" within 30 s";
+    First.SetSuspended(true);
+
+    const std::filesystem::path ErrorFile = DataFolder.Root() / "second.err";
+    const auto Started = std::chrono::steady_clock::now();
+    TStarted Second(ErrorFile);
+    // It gives up by the deadline and says why; the box (a Qt start under Wine) follows.
+    const auto ErrorText = [&] {
+        std::ifstream Errors(ErrorFile);
+        std::stringstream Text;
+        Text << Errors.rdbuf();
+        return Text.str();
+    };
+    EXPECT_TRUE(WaitUntil([&] { return !ErrorText().empty(); }));
+    // The five seconds count from the program's own start; making a Wine process on a busy machine took
+    // more than one second before it, so the bound is not that of the Linux test.
+    EXPECT_LT(std::chrono::steady_clock::now() - Started, std::chrono::seconds(8)) << "it gave up late";
+    EXPECT_EQ(ErrorText().rfind("Nudgekit is already running, but it does not respond. ", 0), 0u)
+        << ErrorText();
+    TFoundWindow Box{Second.Process.dwProcessId, L"nudgekit", nullptr};
+    EXPECT_TRUE(WaitUntil([&] {
+        EnumWindows(FindProcessWindow, reinterpret_cast<LPARAM>(&Box));
+        return Box.Window != nullptr;
+    })) << "no error box";
+    if (Box.Window)
+        PostMessageW(Box.Window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(Second.ExitCode(30000), 1);
+
+    First.SetSuspended(false);
     PostMessageW(Window, WM_CLOSE, 0, 0);
     EXPECT_EQ(First.ExitCode(30000), 0);
 }
