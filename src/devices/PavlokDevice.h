@@ -1,18 +1,11 @@
 #pragma once
 
+#include "devices/HttpsExchange.h"
 #include "devices/ServiceEndpoint.h"
 #include "devices/StimulusDevice.h"
 
-#include <chrono>
 #include <cstddef>
-#include <memory>
-#include <mutex>
 #include <string>
-
-namespace boost::asio::ssl {
-class context;
-}
-struct ssl_session_st; // OpenSSL's SSL_SESSION
 
 class EPavlokError : public EStimulusDeviceError {
 public:
@@ -20,11 +13,7 @@ public:
 };
 
 // The product's values; tests shorten them so a silent server fails fast.
-struct TPavlokTimings {
-    // Looking up the host name and the TCP connect together.
-    std::chrono::milliseconds ConnectTimeout{10000};
-    std::chrono::milliseconds IoTimeout{10000};
-};
+using TPavlokTimings = THttpsTimings;
 
 // The most of a response body we hold; a bigger answer fails the stimulus.
 inline constexpr std::size_t PavlokMaxResponseBody = 1024 * 1024;
@@ -43,18 +32,8 @@ public:
 
 private:
     void PostStimulus(const std::string& StimulusType, std::int32_t Value);
-    std::shared_ptr<boost::asio::ssl::context> TlsContext() const;
-    std::shared_ptr<ssl_session_st> ResumableSession() const;
-    void KeepSession(std::shared_ptr<ssl_session_st> Session) const;
 
     const std::string ApiToken;
-    const ServiceEndpoint Endpoint;
     const TPavlokTimings Timings;
-
-    // Loading the system's trusted roots takes tens of milliseconds, too long to repeat for every stimulus
-    // while watching. Made on first use, so constructing a device does no I/O; a failure is retried.
-    mutable std::mutex TlsContextLock;
-    mutable std::shared_ptr<boost::asio::ssl::context> CachedTlsContext;
-    // Guarded by TlsContextLock too; it belongs to CachedTlsContext, which made it.
-    mutable std::shared_ptr<ssl_session_st> LatestSession;
+    const THttpsExchange Service;
 };

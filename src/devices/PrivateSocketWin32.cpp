@@ -9,3 +9,11 @@ void OpenPrivateSocket(boost::asio::ip::tcp::socket& Socket, const boost::asio::
     }
     Socket.open(Protocol);
 }
+
+void OpenPrivateAcceptor(boost::asio::ip::tcp::acceptor& Acceptor, const boost::asio::ip::tcp& Protocol) {
+    if (Acceptor.is_open()) {
+        boost::system::error_code Ignored;
+        Acceptor.close(Ignored);
+    }
+    Acceptor.open(Protocol);
+}

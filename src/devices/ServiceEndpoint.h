@@ -25,9 +25,15 @@ inline ServiceEndpoint PavlokApiEndpoint() {
 inline ServiceEndpoint PiShockBrokerEndpoint() {
     return {"broker.pishock.com", 443, {}, {}};
 }
+// The public OpenShock server, used when a shocker names no server of its own.
+inline ServiceEndpoint OpenShockApiEndpoint() {
+    return {"api.openshock.app", 443, {}, {}};
+}
 
 // The endpoints handed through a shocker's CreateDevice to the device it makes.
 struct TServiceEndpoints {
     ServiceEndpoint Pavlok = PavlokApiEndpoint();
     ServiceEndpoint PiShock = PiShockBrokerEndpoint();
+    // A shocker with a server address of its own takes only the CA file and resolver from this.
+    ServiceEndpoint OpenShock = OpenShockApiEndpoint();
 };

@@ -4,6 +4,7 @@
 #include "common/Guid.h"
 #include "common/IniDocument.h"
 #include "common/WholeNumber.h"
+#include "devices/OpenShockDevice.h"
 #include "devices/PavlokDevice.h"
 #include "devices/PiShockDevice.h"
 
@@ -20,6 +21,8 @@ std::unique_ptr<TShocker> NewShocker(TDeviceModel Model, std::string Id, std::st
         return std::make_unique<TPavlokShocker>(std::move(Id), std::move(Name));
     case dmPiShock:
         return std::make_unique<TPiShockShocker>(std::move(Id), std::move(Name));
+    case dmOpenShock:
+        return std::make_unique<TOpenShockShocker>(std::move(Id), std::move(Name));
     }
     throw std::invalid_argument("unknown device model");
 }
@@ -76,6 +79,23 @@ TPiShockShocker::CreateDevice(TConnectionProblemHandler ConnectionProblemHandler
     const std::int32_t UserNumber = StrToWholeNumber(UserId);
     return std::make_shared<TPiShockDevice>(Username, ApiKey, UserNumber, ClientNumber, ShockerNumber,
                                             std::move(ConnectionProblemHandler), Endpoints.PiShock);
+}
+
+void TOpenShockShocker::LoadFromIni(const TIniDocument& Ini) {
+    Token = Ini.ReadString(Id, "Token", "");
+    ShockerId = Ini.ReadString(Id, "ShockerId", "");
+    Server = Ini.ReadString(Id, "Server", "");
+}
+
+void TOpenShockShocker::SaveToIni(TIniDocument& Ini) const {
+    Ini.WriteString(Id, "Token", Token);
+    Ini.WriteString(Id, "ShockerId", ShockerId);
+    Ini.WriteString(Id, "Server", Server);
+}
+
+std::shared_ptr<IStimulusDevice> TOpenShockShocker::CreateDevice(TConnectionProblemHandler,
+                                                                 const TServiceEndpoints& Endpoints) const {
+    return std::make_shared<TOpenShockDevice>(Token, ShockerId, Server, Endpoints.OpenShock);
 }
 
 std::unique_ptr<TShocker> CreateShocker(TDeviceModel Model, const std::string& Name) {

@@ -12,12 +12,12 @@
 class TIniDocument;
 
 // The ordinal indexes the tables below and equals the item index of the add-shocker dialog's model list.
-enum TDeviceModel { dmPavlok = 0, dmPiShock = 1 };
+enum TDeviceModel { dmPavlok = 0, dmPiShock = 1, dmOpenShock = 2 };
 
 // Shown to the user.
-inline constexpr std::array<std::string_view, 2> DeviceModelNames{"Pavlok", "PiShock"};
+inline constexpr std::array<std::string_view, 3> DeviceModelNames{"Pavlok", "PiShock", "OpenShock"};
 // The "Type" value of a section in the shocker list file.
-inline constexpr std::array<std::string_view, 2> DeviceModelIds{"Pavlok", "PiShock"};
+inline constexpr std::array<std::string_view, 3> DeviceModelIds{"Pavlok", "PiShock", "OpenShock"};
 
 // The user's named record of one device and the credentials that reach it.
 class TShocker {
@@ -65,6 +65,22 @@ public:
     void LoadFromIni(const TIniDocument& Ini) override;
     void SaveToIni(TIniDocument& Ini) const override;
     // Raises the whole-number conversion's error when an id is not a whole number.
+    std::shared_ptr<IStimulusDevice> CreateDevice(TConnectionProblemHandler ConnectionProblemHandler,
+                                                  const TServiceEndpoints& Endpoints = {}) const override;
+};
+
+class TOpenShockShocker : public TShocker {
+public:
+    using TShocker::TShocker;
+
+    std::string Token;
+    std::string ShockerId; // the shocker's GUID as text, checked only when a device is made
+    std::string Server;    // the API server's https address; blank means the public server
+
+    TDeviceModel DeviceModel() const override { return dmOpenShock; }
+    void LoadFromIni(const TIniDocument& Ini) override;
+    void SaveToIni(TIniDocument& Ini) const override;
+    // Raises EOpenShockError when the server address or the shocker id is not valid.
     std::shared_ptr<IStimulusDevice> CreateDevice(TConnectionProblemHandler ConnectionProblemHandler,
                                                   const TServiceEndpoints& Endpoints = {}) const override;
 };

@@ -28,9 +28,10 @@ TEST_F(AddShockerFormTest, OpensWithPavlokAndAnEmptyNameAndOKDisabled) {
     EXPECT_EQ(Form.width(), 250);
     EXPECT_EQ(Form.minimumWidth(), 250);
     EXPECT_EQ(Form.maximumWidth(), 250);
-    ASSERT_EQ(DeviceModelComboBox->count(), 2);
+    ASSERT_EQ(DeviceModelComboBox->count(), 3);
     EXPECT_EQ(DeviceModelComboBox->itemText(0), "Pavlok");
     EXPECT_EQ(DeviceModelComboBox->itemText(1), "PiShock");
+    EXPECT_EQ(DeviceModelComboBox->itemText(2), "OpenShock");
     EXPECT_EQ(DeviceModelComboBox->currentIndex(), 0);
     EXPECT_FALSE(DeviceModelComboBox->isEditable());
     EXPECT_EQ(NameEdit->text(), "");

@@ -1,5 +1,6 @@
 #include "shockers/Shockers.h"
 
+#include "devices/OpenShockDevice.h"
 #include "devices/PavlokDevice.h"
 #include "devices/PiShockDevice.h"
 #include "support/ErrorOf.h"
@@ -26,6 +27,9 @@ TPiShockShocker& AsPiShock(TShocker& Shocker) {
 }
 TPavlokShocker& AsPavlok(TShocker& Shocker) {
     return dynamic_cast<TPavlokShocker&>(Shocker);
+}
+TOpenShockShocker& AsOpenShock(TShocker& Shocker) {
+    return dynamic_cast<TOpenShockShocker&>(Shocker);
 }
 
 class ShockersTest : public testing::Test {
@@ -144,6 +148,42 @@ TEST_F(ShockersTest, NewShockersRoundTripThroughTheFile) {
     EXPECT_EQ(Loaded.IndexOfId(PiShockId), 1);
 }
 
+TEST_F(ShockersTest, AFileOfTheFirstTwoKindsIsRewrittenByteForByte) {
+    const std::string Canonical = "[{11111111-2222-3333-4444-555555555555}]\r\nType=Pavlok\r\nName=Arm\r\n"
+                                  "ApiToken=tok\r\n\r\n[{66666666-7777-8888-9999-000000000000}]\r\n"
+                                  "Type=PiShock\r\nName=Leg\r\nUsername=me\r\nApiKey=key\r\nUserId=1\r\n"
+                                  "ClientId=2\r\nShockerId=3\r\n";
+    Folder.WriteDataFile("shockers.dat", Canonical);
+    List.LoadFromFile();
+    List.SaveToFile();
+    EXPECT_EQ(ListFile(), Canonical);
+}
+
+TEST_F(ShockersTest, OpenShockShockersKeepTheirKeysLikeTheOtherKinds) {
+    Folder.WriteDataFile("shockers.dat",
+                         "[first]\nType=Pavlok\nName=Arm\nApiToken=tok\n"
+                         "[second]\ntype = OPENSHOCK\nName = Neck\nserver = https://shock.example.org/api\n"
+                         "ShockerId= 0b6a2f4e-3c1d-4e5f-8a9b-7c6d5e4f3a2b \nToken=a=b\nExtra=dropped\n");
+    List.LoadFromFile();
+    ASSERT_EQ(List.Count(), 2);
+    ASSERT_EQ(List[1].DeviceModel(), dmOpenShock);
+    EXPECT_EQ(AsOpenShock(List[1]).Token, "a=b");
+    EXPECT_EQ(AsOpenShock(List[1]).ShockerId, "0b6a2f4e-3c1d-4e5f-8a9b-7c6d5e4f3a2b");
+    EXPECT_EQ(AsOpenShock(List[1]).Server, "https://shock.example.org/api");
+
+    auto Added = CreateShocker(dmOpenShock, "Wrist");
+    EXPECT_EQ(AsOpenShock(*Added).Server, "");
+    const std::string AddedId = Added->Id;
+    List.Add(std::move(Added));
+    List.SaveToFile();
+    EXPECT_EQ(ListFile(),
+              "[first]\r\nType=Pavlok\r\nName=Arm\r\nApiToken=tok\r\n\r\n"
+              "[second]\r\nType=OpenShock\r\nName=Neck\r\nToken=a=b\r\n"
+              "ShockerId=0b6a2f4e-3c1d-4e5f-8a9b-7c6d5e4f3a2b\r\nServer=https://shock.example.org/api\r\n\r\n"
+              "[" +
+                  AddedId + "]\r\nType=OpenShock\r\nName=Wrist\r\nToken=\r\nShockerId=\r\nServer=\r\n");
+}
+
 TEST_F(ShockersTest, SavingKeepsTheOldFilesEncoding) {
     Folder.WriteDataFile("shockers.dat", "\xEF\xBB\xBF[a]\r\nType=Pavlok\r\nName=\xC3\x84\r\n");
     List.LoadFromFile();
@@ -225,9 +265,11 @@ TEST(ShockerModelTest, DeviceModelIdsMatchIgnoringCaseOnly) {
         bool Matches;
         TDeviceModel Model;
     } Cases[] = {
-        {"Pavlok", true, dmPavlok},   {"PAVLOK", true, dmPavlok},    {"pishock", true, dmPiShock},
-        {"PiShock", true, dmPiShock}, {" Pavlok", false, dmPavlok},  {"Pavlo", false, dmPavlok},
-        {"", false, dmPavlok},        {"PiShock2", false, dmPavlok},
+        {"Pavlok", true, dmPavlok},       {"PAVLOK", true, dmPavlok},
+        {"pishock", true, dmPiShock},     {"PiShock", true, dmPiShock},
+        {"openShock", true, dmOpenShock}, {" Pavlok", false, dmPavlok},
+        {"Pavlo", false, dmPavlok},       {"", false, dmPavlok},
+        {"PiShock2", false, dmPavlok},
     };
     for (const auto& Case : Cases) {
         TDeviceModel Model = dmPavlok;
@@ -258,6 +300,17 @@ TEST(ShockerModelTest, CreateDeviceMakesTheKindsDevice) {
     PiShock.ClientId = " 2";
     PiShock.ShockerId = "-3";
     EXPECT_NE(std::dynamic_pointer_cast<TPiShockDevice>(PiShock.CreateDevice({})), nullptr);
+
+    TOpenShockShocker OpenShock("id", "O");
+    OpenShock.ShockerId = "0b6a2f4e-3c1d-4e5f-8a9b-7c6d5e4f3a2b";
+    EXPECT_NE(std::dynamic_pointer_cast<TOpenShockDevice>(OpenShock.CreateDevice({})), nullptr);
+    OpenShock.Server = "https://shock.example.org:8443/api";
+    EXPECT_NE(std::dynamic_pointer_cast<TOpenShockDevice>(OpenShock.CreateDevice({})), nullptr);
+    OpenShock.Server = "shock.example.org";
+    EXPECT_EQ(
+        ErrorOf([&] { OpenShock.CreateDevice({}); }),
+        "The OpenShock server address \"shock.example.org\" is not valid: it must be an absolute address "
+        "that starts with https://, such as https://api.openshock.app.");
 
     // The ids are converted shocker, client, user: the first bad one is reported.
     const struct {

@@ -1,0 +1,210 @@
+#include "devices/OpenShockTokenListener.h"
+
+#include "devices/OpenShockDevice.h"
+#include "devices/PrivateSocket.h"
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/empty_body.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/system/system_error.hpp>
+
+#include <openssl/rand.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using asio::ip::tcp;
+
+namespace {
+
+// A browser sends its request at once; a connection that sends nothing (browsers open spare ones) is
+// dropped after this.
+constexpr std::chrono::seconds RequestTimeout{10};
+// The platform's tokens are 64 letters and digits; its limit for any token is 256 characters.
+constexpr std::size_t MaxTokenLength = 256;
+
+// 128 random bits in hex: the path nobody but the platform's page learns.
+std::string RandomPath() {
+    unsigned char Bytes[16];
+    if (RAND_bytes(Bytes, sizeof Bytes) != 1)
+        throw std::runtime_error("No random numbers could be had for the token address.");
+    static constexpr char Hex[] = "0123456789abcdef";
+    std::string Path;
+    for (unsigned char Byte : Bytes) {
+        Path += Hex[Byte >> 4];
+        Path += Hex[Byte & 0x0f];
+    }
+    return Path;
+}
+
+// Only the characters that need no escaping in an address, so the token arrives as it was made.
+bool IsWellFormedToken(std::string_view Token) {
+    return !Token.empty() && Token.size() <= MaxTokenLength &&
+           std::all_of(Token.begin(), Token.end(), [](char C) {
+               return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z') || (C >= '0' && C <= '9') ||
+                      C == '-' || C == '.' || C == '_' || C == '~';
+           });
+}
+
+std::string Page(int Status, std::string_view Reason, std::string_view Text) {
+    const std::string Body =
+        "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Nudgekit</title></head>"
+        "<body><p>" +
+        std::string(Text) + "</p></body></html>\n";
+    return "HTTP/1.1 " + std::to_string(Status) + " " + std::string(Reason) +
+           "\r\n"
+           "Content-Type: text/html; charset=utf-8\r\n"
+           "Cache-Control: no-store\r\n"
+           "Referrer-Policy: no-referrer\r\n"
+           "Content-Length: " +
+           std::to_string(Body.size()) +
+           "\r\n"
+           "Connection: close\r\n"
+           "\r\n" +
+           Body;
+}
+
+std::string PercentEncoded(std::string_view Text) {
+    static constexpr char Hex[] = "0123456789ABCDEF";
+    std::string Encoded;
+    for (char C : Text) {
+        const auto Byte = static_cast<unsigned char>(C);
+        if ((C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z') || (C >= '0' && C <= '9') || C == '-' ||
+            C == '.' || C == '_' || C == '~') {
+            Encoded += C;
+        } else {
+            Encoded += '%';
+            Encoded += Hex[Byte >> 4];
+            Encoded += Hex[Byte & 0x0f];
+        }
+    }
+    return Encoded;
+}
+
+} // namespace
+
+TOpenShockTokenListener::TOpenShockTokenListener(TDoneHandler Done, std::chrono::milliseconds TimeLimit)
+    : Done(std::move(Done)), Acceptor(Io), Limit(Io), Path(RandomPath()) {
+    // The browser this listener waits for is started by the program: it must not inherit the socket.
+    const tcp::endpoint Loopback(asio::ip::address_v4::loopback(), 0);
+    OpenPrivateAcceptor(Acceptor, Loopback.protocol());
+    Acceptor.bind(Loopback);
+    Acceptor.listen();
+    Redirect =
+        "http://127.0.0.1:" + std::to_string(Acceptor.local_endpoint().port()) + "/" + Path + "?token=%";
+
+    Limit.expires_after(TimeLimit);
+    Limit.async_wait([this](boost::system::error_code Error) {
+        if (!Error)
+            Finish(std::nullopt);
+    });
+    asio::co_spawn(Io, Accept(), asio::detached);
+    Thread = std::thread([this] {
+        try {
+            Io.run();
+        } catch (...) {
+            // Only a fault of Done gets here; nothing is left to listen for.
+        }
+    });
+}
+
+TOpenShockTokenListener::~TOpenShockTokenListener() {
+    Io.stop();
+    Thread.join();
+}
+
+void TOpenShockTokenListener::Finish(std::optional<std::string> Token) {
+    if (Finished)
+        return;
+    Finished = true;
+    boost::system::error_code Ignored;
+    Acceptor.close(Ignored);
+    Limit.cancel();
+    if (Done)
+        Done(std::move(Token));
+}
+
+asio::awaitable<void> TOpenShockTokenListener::Accept() {
+    for (;;) {
+        boost::system::error_code Error;
+        tcp::socket Socket = co_await Acceptor.async_accept(asio::redirect_error(asio::use_awaitable, Error));
+        if (Error == asio::error::operation_aborted || !Acceptor.is_open())
+            co_return;
+        if (!Error)
+            asio::co_spawn(Io, Serve(std::move(Socket)), asio::detached);
+    }
+}
+
+asio::awaitable<void> TOpenShockTokenListener::Serve(tcp::socket Socket) {
+    beast::tcp_stream Stream(std::move(Socket));
+    Stream.expires_after(RequestTimeout);
+    beast::flat_buffer Buffer;
+    http::request_parser<http::empty_body> Parser;
+    Parser.header_limit(8 * 1024);
+    boost::system::error_code Error;
+    co_await http::async_read(Stream, Buffer, Parser, asio::redirect_error(asio::use_awaitable, Error));
+    if (Error)
+        co_return; // not a request we can answer: the connection just closes
+
+    const auto& Request = Parser.get();
+    const std::string_view Target = Request.target();
+    const std::size_t Question = Target.find('?');
+    const std::string_view RequestPath = Target.substr(0, Question);
+    const std::string_view Query = Question == std::string_view::npos ? "" : Target.substr(Question + 1);
+    constexpr std::string_view TokenField = "token=";
+
+    std::string Answer;
+    if (Finished) {
+        Answer = Page(410, "Gone", "This address was used already. Ask Nudgekit for a new one.");
+    } else if (RequestPath != "/" + Path) {
+        Answer = Page(404, "Not Found", "Nothing is here.");
+    } else if (Request.method() != http::verb::get) {
+        Answer = Page(405, "Method Not Allowed", "Only the browser's return from OpenShock is taken here.");
+    } else if (!Query.starts_with(TokenField) || !IsWellFormedToken(Query.substr(TokenField.size()))) {
+        Answer = Page(400, "Bad Request", "No well-formed OpenShock API token came with this address.");
+    } else {
+        Answer = Page(200, "OK",
+                      "Nudgekit received the OpenShock API token. You can close this tab and go back to "
+                      "Nudgekit.");
+        Finish(std::string(Query.substr(TokenField.size())));
+    }
+    co_await asio::async_write(Stream, asio::buffer(Answer),
+                               asio::redirect_error(asio::use_awaitable, Error));
+    Stream.socket().shutdown(tcp::socket::shutdown_send, Error);
+}
+
+std::string OpenShockWebSite(std::string_view Server) {
+    // The platform serves its API at api.<domain> and its web site at <domain>; a self-hosted server is
+    // usually laid out the same way, or serves both from one host. The path of the API is left off: the
+    // site's pages sit at the root.
+    const TOpenShockServer Parsed = ParseOpenShockServer(Server);
+    std::string Host = Parsed.Host;
+    constexpr std::string_view ApiLabel = "api.";
+    if (Host.size() > ApiLabel.size() &&
+        std::equal(ApiLabel.begin(), ApiLabel.end(), Host.begin(), [](char A, char B) {
+            return A == (B >= 'A' && B <= 'Z' ? static_cast<char>(B - 'A' + 'a') : B);
+        }))
+        Host.erase(0, ApiLabel.size());
+    if (Host.find(':') != std::string::npos)
+        Host = "[" + Host + "]";
+    if (Parsed.Port != 443)
+        Host += ":" + std::to_string(Parsed.Port);
+    return "https://" + Host;
+}
+
+std::string OpenShockTokenPageUrl(std::string_view WebSite, std::string_view RedirectUri) {
+    std::string Site(WebSite);
+    while (!Site.empty() && Site.back() == '/')
+        Site.pop_back();
+    return Site + "/settings/api-tokens/new?name=Nudgekit&permissions=shockers.use&redirect_uri=" +
+           PercentEncoded(RedirectUri);
+}
