@@ -131,8 +131,10 @@ std::string ReachFailure(const std::exception_ptr& Failure, TTlsStream& Stream) 
 
 } // namespace
 
-TPavlokDevice::TPavlokDevice(std::string ApiToken, ServiceEndpoint Endpoint, TPavlokTimings Timings)
-    : ApiToken(std::move(ApiToken)), Endpoint(std::move(Endpoint)), Timings(Timings) {}
+TPavlokDevice::TPavlokDevice(std::string ApiToken, ServiceEndpoint Endpoint, TPavlokTimings Timings,
+                             TDeviceStateHandler StateHandler, TTimeOfDayClock TimeOfDay)
+    : ApiToken(std::move(ApiToken)), Endpoint(std::move(Endpoint)), Timings(Timings),
+      StateHandler(std::move(StateHandler)), TimeOfDay(std::move(TimeOfDay)) {}
 
 void TPavlokDevice::Zap(std::int32_t Intensity) {
     PostStimulus("zap", Intensity);
@@ -179,6 +181,32 @@ std::shared_ptr<ssl_session_st> SessionToResume(TTlsStream& Stream) {
 } // namespace
 
 void TPavlokDevice::PostStimulus(const std::string& StimulusType, std::int32_t Value) {
+    try {
+        Deliver(StimulusType, Value);
+    } catch (const EPavlokError& Error) {
+        ReportOutcome(dsFailed, Error.what());
+        throw;
+    }
+    ReportOutcome(dsDelivered, "");
+}
+
+void TPavlokDevice::ReportOutcome(TDeviceStateKind Kind, const std::string& Reason) {
+    if (!StateHandler)
+        return;
+    try {
+        // The time is read under the lock too, so the lines are told in the order of their times.
+        std::lock_guard Guard(StateLock);
+        const std::string Time = TimeOfDay();
+        const std::string Text = Kind == dsDelivered ? "Last stimulus delivered at " + Time
+                                                     : "Last stimulus failed at " + Time + ": " + Reason;
+        // The reasons are free of the token already; the whole line is checked once more.
+        StateHandler(TDeviceState{Kind, WithoutSecret(Text, ApiToken)});
+    } catch (...) {
+        // The stimulus's own outcome matters more than telling of it.
+    }
+}
+
+void TPavlokDevice::Deliver(const std::string& StimulusType, std::int32_t Value) {
     if (HasControlCharacter(ApiToken))
         throw EPavlokError(CouldNotReach + "The API token contains a control character");
     const std::string Request = RequestText(
