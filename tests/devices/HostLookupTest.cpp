@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 using ::testing::ElementsAre;
@@ -43,6 +44,8 @@ TEST(HostLookup, AResolverThatNeverAnswersHoldsOneThreadHoweverOftenItIsAsked) {
     TStalledResolver Stalled;
     const ServiceEndpoint Endpoint{"never.invalid", 443, {}, Stalled.Resolver()};
 #ifdef __linux__
+    // A thread made and ended first: ThreadSanitizer starts a helper thread of its own with the first one.
+    std::thread([] {}).join();
     const std::size_t ThreadsBefore = LiveThreads();
 #endif
     for (int Attempt = 0; Attempt < 200; ++Attempt)
