@@ -9,25 +9,106 @@
 
 #include <condition_variable>
 #include <exception>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
 
 namespace {
 
-// Shared by the waiting caller and the lookup thread, so whichever finishes last frees it.
+// One lookup under way, shared by its thread and every caller waiting for it, so whichever finishes last
+// frees it.
 struct TLookupState {
     std::mutex Lock;
     std::condition_variable Answered;
     std::optional<std::vector<std::string>> Addresses;
     std::string Failure;
 };
+
+// The lookups under way, by resolver (null for the system's; its thread holds it, so no other resolver can
+// take its address meanwhile) and host name. A caller that finds the name
+// there waits for that lookup instead of starting another: on a network that swallows DNS queries, every
+// reconnect attempt would otherwise park one more thread in the resolver, for as long as it likes.
+class TPendingLookups {
+public:
+    using TKey = std::pair<const void*, std::string>;
+
+    // The lookup of Key under way, or a new one; Started tells which.
+    std::shared_ptr<TLookupState> Join(const TKey& Key, bool& Started) {
+        std::lock_guard Guard(Lock);
+        const auto Found = Pending.find(Key);
+        Started = Found == Pending.end();
+        if (!Started)
+            return Found->second;
+        auto State = std::make_shared<TLookupState>();
+        Pending.emplace(Key, State);
+        return State;
+    }
+
+    // Hands the answer to everyone waiting for State and takes it off the list, in one step under the list's
+    // lock: a caller that comes after finds no answered lookup there and starts a fresh one.
+    void Answer(const TKey& Key, const std::shared_ptr<TLookupState>& State,
+                std::vector<std::string> Addresses, std::string Failure) {
+        std::lock_guard Guard(Lock);
+        Forget(Key, State);
+        std::lock_guard StateGuard(State->Lock);
+        State->Addresses = std::move(Addresses);
+        State->Failure = std::move(Failure);
+        State->Answered.notify_all();
+    }
+
+    // Takes a lookup off the list that never got its thread.
+    void Abandon(const TKey& Key, const std::shared_ptr<TLookupState>& State) {
+        std::lock_guard Guard(Lock);
+        Forget(Key, State);
+    }
+
+private:
+    void Forget(const TKey& Key, const std::shared_ptr<TLookupState>& State) {
+        const auto Entry = Pending.find(Key);
+        if (Entry != Pending.end() && Entry->second == State)
+            Pending.erase(Entry);
+    }
+
+    std::mutex Lock;
+    std::map<TKey, std::shared_ptr<TLookupState>> Pending;
+};
+
+// Never destroyed: a lookup thread may still answer while the program ends.
+TPendingLookups& PendingLookups() {
+    static auto* Lookups = new TPendingLookups;
+    return *Lookups;
+}
+
+void StartLookup(const TPendingLookups::TKey& Key, const std::shared_ptr<TLookupState>& State,
+                 THostResolver Resolver) {
+    std::thread([Key, State, Resolver = std::move(Resolver)] {
+        SetCurrentThreadName("nk-lookup");
+        std::vector<std::string> Addresses;
+        std::string Failure;
+        try {
+            Addresses = Resolver ? (*Resolver)(Key.second) : SystemResolve(Key.second);
+            if (Addresses.empty())
+                Failure = "Host not found";
+        } catch (const std::exception& Error) {
+            Failure = Error.what();
+        } catch (...) {
+            Failure = "Host not found";
+        }
+        try {
+            PendingLookups().Answer(Key, State, std::move(Addresses), std::move(Failure));
+        } catch (...) {
+            // Nothing may leave the thread; the callers run into their deadlines.
+        }
+    }).detach();
+}
 
 } // namespace
 
@@ -52,32 +133,21 @@ std::vector<tcp::endpoint> LookUpHost(const ServiceEndpoint& Endpoint,
     if (!NotAnAddress)
         return {tcp::endpoint(Literal, Endpoint.Port)};
 
-    auto State = std::make_shared<TLookupState>();
-    THostResolver Resolver = Endpoint.Resolver ? Endpoint.Resolver : THostResolver(SystemResolve);
-    std::thread([State, Resolver = std::move(Resolver), Host = Endpoint.Host] {
-        SetCurrentThreadName("nk-lookup");
-        std::vector<std::string> Addresses;
-        std::string Failure;
+    // The port plays no part in the lookup, so callers for other ports share it too.
+    const TPendingLookups::TKey Key{Endpoint.Resolver.get(), Endpoint.Host};
+    bool Started = false;
+    const auto State = PendingLookups().Join(Key, Started);
+    if (Started) {
         try {
-            Addresses = Resolver(Host);
-            if (Addresses.empty())
-                Failure = "Host not found";
-        } catch (const std::exception& Error) {
-            Failure = Error.what();
+            StartLookup(Key, State, Endpoint.Resolver);
         } catch (...) {
-            Failure = "Host not found";
+            PendingLookups().Abandon(Key, State);
+            throw;
         }
-        try {
-            std::lock_guard Guard(State->Lock);
-            State->Addresses = std::move(Addresses);
-            State->Failure = std::move(Failure);
-            State->Answered.notify_all();
-        } catch (...) {
-            // Nothing may leave the thread; the caller runs into its deadline.
-        }
-    }).detach();
+    }
 
     // Made before the lock is taken, so that it ends after the lock is released: its wake-up takes the lock.
+    // It wakes every caller of the lookup, and each looks at its own stop request only.
     std::optional<TStopSignal::TWakeUp> WakeOnStop;
     if (Stop)
         WakeOnStop.emplace(*Stop, [State] {

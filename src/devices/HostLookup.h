@@ -11,8 +11,12 @@
 // The addresses of Endpoint's host, each with Endpoint's port. The lookup runs on a detached thread of its
 // own ("nk-lookup"), because the system's resolver cannot be interrupted: a network that swallows DNS
 // queries would otherwise hold the caller, and whoever waits for the caller, for as long as it likes. This
-// returns at Deadline or as soon as Stop is requested; the lookup then goes on alone and its answer is
-// dropped.
+// returns at Deadline or as soon as Stop is requested; the lookup then goes on alone.
+//
+// One lookup per host name and resolver is under way at a time: a caller that finds one joins it rather
+// than starting another, so a resolver that never answers holds one thread however often it is asked. The
+// answer, whenever it comes, goes to every caller then waiting (each with its own port) and is not kept: the
+// next caller asks afresh. Callers leave at their own deadline or stop request without disturbing the rest.
 //
 // Raises std::runtime_error with a fragment that reads well after "Could not reach ...: " ("Host not
 // found", "The host name lookup timed out"). After a stop request it returns no addresses; the caller

@@ -31,8 +31,10 @@ std::string RequestText(const ServiceEndpoint& Endpoint, const std::string& ApiT
 
 } // namespace
 
-TPavlokDevice::TPavlokDevice(std::string ApiToken, ServiceEndpoint Endpoint, TPavlokTimings Timings)
-    : ApiToken(std::move(ApiToken)), Timings(Timings), Service(std::move(Endpoint)) {}
+TPavlokDevice::TPavlokDevice(std::string ApiToken, ServiceEndpoint Endpoint, TPavlokTimings Timings,
+                             TDeviceStateHandler StateHandler, TTimeOfDayClock TimeOfDay)
+    : ApiToken(std::move(ApiToken)), Timings(Timings), Service(std::move(Endpoint)),
+      StateHandler(std::move(StateHandler)), TimeOfDay(std::move(TimeOfDay)) {}
 
 void TPavlokDevice::Zap(std::int32_t Intensity) {
     PostStimulus("zap", Intensity);
@@ -45,6 +47,32 @@ void TPavlokDevice::Vibrate(std::int32_t Intensity) {
 }
 
 void TPavlokDevice::PostStimulus(const std::string& StimulusType, std::int32_t Value) {
+    try {
+        Deliver(StimulusType, Value);
+    } catch (const EPavlokError& Error) {
+        ReportOutcome(dsFailed, Error.what());
+        throw;
+    }
+    ReportOutcome(dsDelivered, "");
+}
+
+void TPavlokDevice::ReportOutcome(TDeviceStateKind Kind, const std::string& Reason) {
+    if (!StateHandler)
+        return;
+    try {
+        // The time is read under the lock too, so the lines are told in the order of their times.
+        std::lock_guard Guard(StateLock);
+        const std::string Time = TimeOfDay();
+        const std::string Text = Kind == dsDelivered ? "Last stimulus delivered at " + Time
+                                                     : "Last stimulus failed at " + Time + ": " + Reason;
+        // The reasons are free of the token already; the whole line is checked once more.
+        StateHandler(TDeviceState{Kind, WithoutSecret(Text, ApiToken)});
+    } catch (...) {
+        // The stimulus's own outcome matters more than telling of it.
+    }
+}
+
+void TPavlokDevice::Deliver(const std::string& StimulusType, std::int32_t Value) {
     // A line break in the token would let it write header lines of its own.
     if (HasControlCharacter(ApiToken))
         throw EPavlokError(CouldNotReach + "The API token contains a control character");

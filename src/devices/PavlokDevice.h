@@ -1,10 +1,12 @@
 #pragma once
 
+#include "devices/DeviceState.h"
 #include "devices/HttpsExchange.h"
 #include "devices/ServiceEndpoint.h"
 #include "devices/StimulusDevice.h"
 
 #include <cstddef>
+#include <mutex>
 #include <string>
 
 class EPavlokError : public EStimulusDeviceError {
@@ -23,8 +25,12 @@ inline constexpr std::size_t PavlokMaxResponseBody = 1024 * 1024;
 // session the service offered, which the next connection resumes to skip the full handshake.
 class TPavlokDevice : public IStimulusDevice {
 public:
+    // StateHandler, when given, hears of each stimulus's outcome ("Last stimulus delivered at 14:02") on
+    // the calling thread, before the call returns or raises, with the time of day coming from TimeOfDay.
+    // Calls that end together tell it one after the other.
     explicit TPavlokDevice(std::string ApiToken, ServiceEndpoint Endpoint = PavlokApiEndpoint(),
-                           TPavlokTimings Timings = {});
+                           TPavlokTimings Timings = {}, TDeviceStateHandler StateHandler = {},
+                           TTimeOfDayClock TimeOfDay = CurrentTimeOfDay);
 
     void Zap(std::int32_t Intensity) override;
     void Beep(std::int32_t Intensity) override;
@@ -32,8 +38,14 @@ public:
 
 private:
     void PostStimulus(const std::string& StimulusType, std::int32_t Value);
+    void Deliver(const std::string& StimulusType, std::int32_t Value);
+    // Reason: the error's message when Kind is dsFailed.
+    void ReportOutcome(TDeviceStateKind Kind, const std::string& Reason);
 
     const std::string ApiToken;
     const TPavlokTimings Timings;
     const THttpsExchange Service;
+    const TDeviceStateHandler StateHandler;
+    const TTimeOfDayClock TimeOfDay;
+    std::mutex StateLock; // the handler is never called twice at once
 };

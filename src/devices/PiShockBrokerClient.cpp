@@ -46,10 +46,12 @@ void TPiShockBrokerClient::TCommand::WaitFor() {
 
 TPiShockBrokerClient::TPiShockBrokerClient(std::string Username, std::string ApiKey,
                                            TConnectionProblemHandler ConnectionProblemHandler,
-                                           ServiceEndpoint Endpoint, TPiShockTimings Timings)
+                                           ServiceEndpoint Endpoint, TPiShockTimings Timings,
+                                           TDeviceStateHandler StateHandler)
     : Username(std::move(Username)), ApiKey(std::move(ApiKey)),
-      ConnectionProblemHandler(std::move(ConnectionProblemHandler)), Endpoint(std::move(Endpoint)),
-      Timings(Timings), ReconnectDelay(Timings.FirstReconnectDelay), Thread([this] { Execute(); }) {}
+      ConnectionProblemHandler(std::move(ConnectionProblemHandler)), StateHandler(std::move(StateHandler)),
+      Endpoint(std::move(Endpoint)), Timings(Timings), ReconnectDelay(Timings.FirstReconnectDelay),
+      Thread([this] { Execute(); }) {}
 
 TPiShockBrokerClient::~TPiShockBrokerClient() {
     // The stop request also ends a reconnect pause and cuts a connection attempt short; aborting the
@@ -142,6 +144,7 @@ TPiShockBrokerClient::TClock::time_point TPiShockBrokerClient::NextDeadlineWhile
 }
 
 void TPiShockBrokerClient::Connect() {
+    ReportState(dsConnecting, "Connecting...");
     auto NewConnection =
         std::make_unique<TPiShockBrokerConnection>(Username, ApiKey, Endpoint, Timings.Connection, &Stop);
     {
@@ -190,6 +193,8 @@ void TPiShockBrokerClient::HandleReply(const TReply& BrokerReply) {
     const TInFlightMessage Message = InFlight.front();
     InFlight.pop_front();
     if (!Reply.IsError) {
+        if (!ConnectionConfirmed)
+            ReportState(dsConnected, "Connected to the PiShock broker");
         ConnectionConfirmed = true;
         ProblemReported = false;
         ReconnectDelay = Timings.FirstReconnectDelay;
@@ -229,6 +234,8 @@ void TPiShockBrokerClient::HandleConnectionProblem(const std::string& Problem) {
         ProblemReported = true;
     }
     NextConnectTime = TClock::now() + ReconnectDelay;
+    ReportState(dsNotConnected,
+                "Not connected: " + Message + "; trying again in " + SecondsText(ReconnectDelay));
     ReconnectDelay = NextReconnectDelay(ReconnectDelay, Timings);
 }
 
@@ -269,6 +276,22 @@ void TPiShockBrokerClient::ReportProblem(const std::string& Text) {
         return;
     try {
         ConnectionProblemHandler(Text);
+    } catch (...) {
+        // A handler that fails must not take the client thread with it.
+    }
+}
+
+// Only changes are told.
+void TPiShockBrokerClient::ReportState(TDeviceStateKind Kind, const std::string& Text) {
+    if (!StateHandler || Stop.Requested())
+        return;
+    // The broker's words are in Text already without the key; the whole line is checked once more.
+    TDeviceState State{Kind, WithoutSecret(Text, ApiKey)};
+    if (LastState == State)
+        return;
+    LastState = State;
+    try {
+        StateHandler(State);
     } catch (...) {
         // A handler that fails must not take the client thread with it.
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devices/DeviceState.h"
 #include "devices/PiShockBrokerConnection.h"
 #include "devices/ServiceEndpoint.h"
 #include "devices/StimulusDevice.h"
@@ -10,6 +11,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -40,6 +42,11 @@ inline constexpr const char* PiShockPingText = R"({"Operation":"PING"})";
 //
 // Replies carry no request id: the oldest message still awaiting a reply receives the next reply.
 //
+// The state handler hears of each change of the connection on the client thread, from the first attempt on
+// (so possibly before the constructor returns) until the destructor returns: "Connecting..." as an
+// attempt begins, "Connected to the PiShock broker" once the broker answered on it, and "Not connected:
+// <reason>; trying again in <the wait> s" after each problem.
+//
 // The thread sleeps until it has something to do: a command, a message from the broker, the moment a PING
 // is due, a reply is overdue, a queued command expires or a reconnect delay ends, or the stop request.
 class TPiShockBrokerClient {
@@ -49,7 +56,8 @@ public:
     // The thread starts at once and begins by connecting.
     TPiShockBrokerClient(std::string Username, std::string ApiKey,
                          TConnectionProblemHandler ConnectionProblemHandler,
-                         ServiceEndpoint Endpoint = PiShockBrokerEndpoint(), TPiShockTimings Timings = {});
+                         ServiceEndpoint Endpoint = PiShockBrokerEndpoint(), TPiShockTimings Timings = {},
+                         TDeviceStateHandler StateHandler = {});
     // Ends the thread, cutting a connection attempt short, and fails every waiting command with "The PiShock
     // connection was closed".
     ~TPiShockBrokerClient();
@@ -101,6 +109,7 @@ private:
     bool FailInFlight(const std::string& Text);
     void FailAll(const std::string& Text);
     void ReportProblem(const std::string& Text);
+    void ReportState(TDeviceStateKind Kind, const std::string& Text);
     void Pause();
     TClock::time_point NextDeadlineWhileConnected() const;
 
@@ -111,6 +120,7 @@ private:
     const std::string Username;
     const std::string ApiKey;
     const TConnectionProblemHandler ConnectionProblemHandler;
+    const TDeviceStateHandler StateHandler;
     const ServiceEndpoint Endpoint;
     const TPiShockTimings Timings;
 
@@ -132,6 +142,7 @@ private:
     bool ConnectionConfirmed = false;
     bool ProblemReported = false;
     std::string LastError;
+    std::optional<TDeviceState> LastState;
     TClock::time_point LastSendTime{};
     TClock::time_point NextConnectTime{};
     std::chrono::milliseconds ReconnectDelay;

@@ -5,11 +5,11 @@
 TPiShockDevice::TPiShockDevice(std::string Username, std::string ApiKey, std::int32_t UserId,
                                std::int32_t ClientId, std::int32_t ShockerId,
                                TConnectionProblemHandler ConnectionProblemHandler, ServiceEndpoint Endpoint,
-                               TPiShockTimings Timings)
+                               TPiShockTimings Timings, TDeviceStateHandler StateHandler)
     : UserId(UserId), ClientId(ClientId), ShockerId(ShockerId),
-      BrokerClient(std::make_unique<TPiShockBrokerClient>(std::move(Username), std::move(ApiKey),
-                                                          std::move(ConnectionProblemHandler),
-                                                          std::move(Endpoint), Timings)) {}
+      BrokerClient(std::make_unique<TPiShockBrokerClient>(
+          std::move(Username), std::move(ApiKey), std::move(ConnectionProblemHandler), std::move(Endpoint),
+          Timings, std::move(StateHandler))) {}
 
 void TPiShockDevice::Zap(std::int32_t Intensity) {
     Perform(opShock, Intensity);

@@ -18,12 +18,14 @@ inline constexpr std::array<std::string_view, 3> OperationCodes{"s", "v", "b"};
 
 // A PiShock reached through the broker's secure WebSocket; commands go through a client thread of its own,
 // which starts connecting as soon as the device exists. Releasing the last reference stops that thread and
-// waits for it; a connection attempt under way is cut short.
+// waits for it; a connection attempt under way is cut short. The state handler hears of the connection's
+// changes on that thread (see TPiShockBrokerClient).
 class TPiShockDevice : public IStimulusDevice {
 public:
     TPiShockDevice(std::string Username, std::string ApiKey, std::int32_t UserId, std::int32_t ClientId,
                    std::int32_t ShockerId, TConnectionProblemHandler ConnectionProblemHandler,
-                   ServiceEndpoint Endpoint = PiShockBrokerEndpoint(), TPiShockTimings Timings = {});
+                   ServiceEndpoint Endpoint = PiShockBrokerEndpoint(), TPiShockTimings Timings = {},
+                   TDeviceStateHandler StateHandler = {});
 
     void Zap(std::int32_t Intensity) override;
     void Beep(std::int32_t Intensity) override;

@@ -50,8 +50,10 @@ void TPavlokShocker::SaveToIni(TIniDocument& Ini) const {
 }
 
 std::shared_ptr<IStimulusDevice> TPavlokShocker::CreateDevice(TConnectionProblemHandler,
-                                                              const TServiceEndpoints& Endpoints) const {
-    return std::make_shared<TPavlokDevice>(ApiToken, Endpoints.Pavlok);
+                                                              const TServiceEndpoints& Endpoints,
+                                                              TDeviceStateHandler StateHandler) const {
+    return std::make_shared<TPavlokDevice>(ApiToken, Endpoints.Pavlok, TPavlokTimings{},
+                                           std::move(StateHandler));
 }
 
 void TPiShockShocker::LoadFromIni(const TIniDocument& Ini) {
@@ -72,13 +74,14 @@ void TPiShockShocker::SaveToIni(TIniDocument& Ini) const {
 
 std::shared_ptr<IStimulusDevice>
 TPiShockShocker::CreateDevice(TConnectionProblemHandler ConnectionProblemHandler,
-                              const TServiceEndpoints& Endpoints) const {
+                              const TServiceEndpoints& Endpoints, TDeviceStateHandler StateHandler) const {
     // Converted in this order, so a user with several bad ids hears about the shocker id first.
     const std::int32_t ShockerNumber = StrToWholeNumber(ShockerId);
     const std::int32_t ClientNumber = StrToWholeNumber(ClientId);
     const std::int32_t UserNumber = StrToWholeNumber(UserId);
     return std::make_shared<TPiShockDevice>(Username, ApiKey, UserNumber, ClientNumber, ShockerNumber,
-                                            std::move(ConnectionProblemHandler), Endpoints.PiShock);
+                                            std::move(ConnectionProblemHandler), Endpoints.PiShock,
+                                            TPiShockTimings{}, std::move(StateHandler));
 }
 
 void TOpenShockShocker::LoadFromIni(const TIniDocument& Ini) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devices/DeviceState.h"
 #include "devices/ServiceEndpoint.h"
 #include "devices/StimulusDevice.h"
 
@@ -34,8 +35,10 @@ public:
     virtual void LoadFromIni(const TIniDocument& Ini) = 0;
     virtual void SaveToIni(TIniDocument& Ini) const = 0;
     // Every call makes a new device. Endpoints are the production services unless a test says otherwise.
+    // StateHandler, when given, hears of the device's state changes on the device's threads.
     virtual std::shared_ptr<IStimulusDevice> CreateDevice(TConnectionProblemHandler ConnectionProblemHandler,
-                                                          const TServiceEndpoints& Endpoints = {}) const = 0;
+                                                          const TServiceEndpoints& Endpoints = {},
+                                                          TDeviceStateHandler StateHandler = {}) const = 0;
 };
 
 class TPavlokShocker : public TShocker {
@@ -48,7 +51,8 @@ public:
     void LoadFromIni(const TIniDocument& Ini) override;
     void SaveToIni(TIniDocument& Ini) const override;
     std::shared_ptr<IStimulusDevice> CreateDevice(TConnectionProblemHandler ConnectionProblemHandler,
-                                                  const TServiceEndpoints& Endpoints = {}) const override;
+                                                  const TServiceEndpoints& Endpoints = {},
+                                                  TDeviceStateHandler StateHandler = {}) const override;
 };
 
 class TPiShockShocker : public TShocker {
@@ -66,7 +70,8 @@ public:
     void SaveToIni(TIniDocument& Ini) const override;
     // Raises the whole-number conversion's error when an id is not a whole number.
     std::shared_ptr<IStimulusDevice> CreateDevice(TConnectionProblemHandler ConnectionProblemHandler,
-                                                  const TServiceEndpoints& Endpoints = {}) const override;
+                                                  const TServiceEndpoints& Endpoints = {},
+                                                  TDeviceStateHandler StateHandler = {}) const override;
 };
 
 class TOpenShockShocker : public TShocker {

@@ -356,10 +356,13 @@ TEST(PiShockBrokerClient, AHostNameLookupThatNeverAnswersNeitherHangsTheClientNo
     Client.reset();
 
     // ... and stopping does not wait for one under way.
+    // (Another resolver, as the first lookup is still under way and would be joined.)
+    TStalledResolver StalledToo;
+    Endpoint.Resolver = StalledToo.Resolver();
     Timings.FirstReconnectDelay = 20ms;
     Timings.Connection.ConnectTimeout = 1h;
     Client = std::make_unique<TPiShockBrokerClient>("ann", "key", Notices.Handler(), Endpoint, Timings);
-    ASSERT_TRUE(Stalled.WaitUntilAsked(2, 10s));
+    ASSERT_TRUE(StalledToo.WaitUntilAsked(1, 10s));
     auto Queued = SendInBackground(*Client, "queued");
     std::this_thread::sleep_for(50ms);
     const auto Destroying = TClock::now();
