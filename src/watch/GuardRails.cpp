@@ -143,6 +143,7 @@ TGuardVerdict TGuardRails::Match(std::int32_t ChosenIntensity) {
         RampIntensity = std::max(ChosenIntensity, std::min(LastRampIntensity + CurrentOptions.RampStep,
                                                            CurrentOptions.RampCeiling));
     Verdict.Send = true;
+    Verdict.RampedUp = RampIntensity > ChosenIntensity;
     Verdict.Intensity = std::min(RampIntensity, CurrentOptions.Ceiling);
     if (RampIntensity > ChosenIntensity && Verdict.Intensity < RampIntensity)
         Verdict.IntensityNote = " (ramped up from " + std::to_string(ChosenIntensity) +

@@ -36,6 +36,8 @@ struct TGuardVerdict {
     // Why the intensity differs from the chosen one (" (ramped up from 70)"), for the end of the log line
     // of the stimulus; empty when it does not.
     std::string IntensityNote;
+    // Whether the ramp raised the chosen intensity, for notes added after the guard rails'.
+    bool RampedUp = false;
     // A line for the log: why the match was skipped, or that this stimulus used up a cap. May be empty:
     // matches swallowed by a pause are counted, not logged one by one.
     std::string Note;

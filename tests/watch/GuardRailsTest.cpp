@@ -199,6 +199,7 @@ TEST(GuardRailsTest, LinesSayHowLongIsLeftAndWhatWasSent) {
     const TGuardVerdict Ramped = Rails.Match(70);
     EXPECT_EQ(Ramped.Intensity, 75);
     EXPECT_EQ(Ramped.IntensityNote, " (ramped up from 70, held to the ceiling of 75)");
+    EXPECT_TRUE(Ramped.RampedUp);
     Clocks.Advance(300s);
     const TGuardVerdict Third = Rails.Match(70);
     EXPECT_TRUE(Third.Send);
@@ -213,7 +214,9 @@ TEST(GuardRailsTest, LinesSayHowLongIsLeftAndWhatWasSent) {
               "Skipped a match: the hourly cap of 3 stimuli is reached; the next is allowed in 49 min.");
 
     TGuardRails CeilingOnly = Clocks.Rails(Ceiling(40));
-    EXPECT_EQ(CeilingOnly.Match(70).IntensityNote, " (chosen 70, held to the ceiling of 40)");
+    const TGuardVerdict HeldDown = CeilingOnly.Match(70);
+    EXPECT_EQ(HeldDown.IntensityNote, " (chosen 70, held to the ceiling of 40)");
+    EXPECT_FALSE(HeldDown.RampedUp);
 }
 
 // What happens at a step of a run: a match, the pause of 15 minutes begun, or the program ended (keeping
