@@ -174,7 +174,7 @@ void TConfigureShockersForm::SettingChange() {
 void TConfigureShockersForm::SettingsValueListEditorSelectEditor(int Row, QWidget* Editor) {
     if (auto* Edit = qobject_cast<QLineEdit*>(Editor))
         TValueListEditor::SetDigitsOnly(
-            Edit, IsIntegerSettingLabel(SettingsValueListEditor->LabelOfRow(Row).toStdString()));
+            Edit, IsDigitsOnlySettingLabel(SettingsValueListEditor->LabelOfRow(Row).toStdString()));
 }
 
 void TConfigureShockersForm::AddButtonClick() {

@@ -1,6 +1,7 @@
 #include "gui/OptionsForm.h"
 
 #include "gui/StartUpOptionsBox.h"
+#include "watch/GuardRailKeys.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -15,11 +16,13 @@
 
 namespace {
 
-QSpinBox* MakeSpinEdit(const char* ObjectName, int Least, int Most, int Value, const QString& OffText,
-                       const QString& Suffix, QWidget* Parent) {
+// A field for the limit Member, with the range the settings file allows for it.
+QSpinBox* MakeSpinEdit(const char* ObjectName, int TGuardRailOptions::*Member, int Value,
+                       const QString& OffText, const QString& Suffix, QWidget* Parent) {
+    const TGuardRailKey& Key = GuardRailKeyOf(Member);
     auto* Edit = new QSpinBox(Parent);
     Edit->setObjectName(ObjectName);
-    Edit->setRange(Least, Most);
+    Edit->setRange(Key.Least, Key.Most);
     // The value that turns the limit off reads as such, not as a number.
     Edit->setSpecialValueText(OffText);
     Edit->setSuffix(Suffix);
@@ -43,17 +46,18 @@ TOptionsForm::TOptionsForm(const TGuardRailOptions& Options, QWidget* Owner) : Q
 
     QFormLayout* Rows = nullptr;
     auto* LimitsGroupBox = MakeGroup(" Stimuli from matches ", "LimitsGroupBox", this, Rows);
-    CooldownSpinEdit = MakeSpinEdit("CooldownSpinEdit", 0, 7 * 24 * 3600, Options.CooldownSeconds, "Off",
-                                    " s", LimitsGroupBox);
+    CooldownSpinEdit = MakeSpinEdit("CooldownSpinEdit", &TGuardRailOptions::CooldownSeconds,
+                                    Options.CooldownSeconds, "Off", " s", LimitsGroupBox);
     Rows->addRow("Least time between two:", CooldownSpinEdit);
-    HourlyCapSpinEdit =
-        MakeSpinEdit("HourlyCapSpinEdit", 0, 1000000, Options.HourlyCap, "No cap", "", LimitsGroupBox);
+    HourlyCapSpinEdit = MakeSpinEdit("HourlyCapSpinEdit", &TGuardRailOptions::HourlyCap, Options.HourlyCap,
+                                     "No cap", "", LimitsGroupBox);
     Rows->addRow("At most per hour:", HourlyCapSpinEdit);
-    DailyCapSpinEdit =
-        MakeSpinEdit("DailyCapSpinEdit", 0, 1000000, Options.DailyCap, "No cap", "", LimitsGroupBox);
+    DailyCapSpinEdit = MakeSpinEdit("DailyCapSpinEdit", &TGuardRailOptions::DailyCap, Options.DailyCap,
+                                    "No cap", "", LimitsGroupBox);
     Rows->addRow("At most per day:", DailyCapSpinEdit);
     // The ceiling's "off" is its top value, so it has no special text.
-    CeilingSpinEdit = MakeSpinEdit("CeilingSpinEdit", 1, 100, Options.Ceiling, "", " %", LimitsGroupBox);
+    CeilingSpinEdit = MakeSpinEdit("CeilingSpinEdit", &TGuardRailOptions::Ceiling, Options.Ceiling, "", " %",
+                                   LimitsGroupBox);
     Rows->addRow("Never stronger than:", CeilingSpinEdit);
 
     auto* RampGroupBox = MakeGroup(" Intensity ramp ", "RampGroupBox", this, Rows);
@@ -61,14 +65,18 @@ TOptionsForm::TOptionsForm(const TGuardRailOptions& Options, QWidget* Owner) : Q
     RampCheckBox->setObjectName("RampCheckBox");
     RampCheckBox->setChecked(Options.Ramp);
     Rows->addRow(RampCheckBox);
-    RampMinutesSpinEdit = MakeSpinEdit("RampMinutesSpinEdit", 1, 24 * 60, std::max(Options.RampMinutes, 1),
-                                       "", " min", RampGroupBox);
+    RampMinutesSpinEdit = MakeSpinEdit("RampMinutesSpinEdit", &TGuardRailOptions::RampMinutes,
+                                       Options.RampMinutes, "", " min", RampGroupBox);
     Rows->addRow("When within:", RampMinutesSpinEdit);
-    RampStepSpinEdit =
-        MakeSpinEdit("RampStepSpinEdit", 1, 100, std::max(Options.RampStep, 1), "", " points", RampGroupBox);
+    RampStepSpinEdit = MakeSpinEdit("RampStepSpinEdit", &TGuardRailOptions::RampStep, Options.RampStep, "",
+                                    " points", RampGroupBox);
     Rows->addRow("Stronger by:", RampStepSpinEdit);
-    RampCeilingSpinEdit =
-        MakeSpinEdit("RampCeilingSpinEdit", 1, 100, Options.RampCeiling, "", " %", RampGroupBox);
+    // The check box turns the ramp off, so its minutes and step start at 1 here, where the file also takes
+    // 0 for a ramp that was never set.
+    RampMinutesSpinEdit->setMinimum(std::max(RampMinutesSpinEdit->minimum(), 1));
+    RampStepSpinEdit->setMinimum(std::max(RampStepSpinEdit->minimum(), 1));
+    RampCeilingSpinEdit = MakeSpinEdit("RampCeilingSpinEdit", &TGuardRailOptions::RampCeiling,
+                                       Options.RampCeiling, "", " %", RampGroupBox);
     Rows->addRow("Up to:", RampCeilingSpinEdit);
 
     StartUpOptionsBox = new TStartUpOptionsBox(this);

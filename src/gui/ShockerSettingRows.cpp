@@ -1,6 +1,7 @@
 #include "gui/ShockerSettingRows.h"
 
 #include "common/WholeNumber.h"
+#include "shockers/ShockerMaximum.h"
 
 #include <algorithm>
 
@@ -51,6 +52,10 @@ bool IsIntegerSettingLabel(std::string_view Label) {
            IntegerSettingLabels.end();
 }
 
+bool IsDigitsOnlySettingLabel(std::string_view Label) {
+    return IsIntegerSettingLabel(Label) || Label == MaxIntensitySettingLabel;
+}
+
 std::string TrimBlanks(std::string_view Text) {
     while (!Text.empty() && IsBlank(Text.front()))
         Text.remove_prefix(1);
@@ -66,6 +71,7 @@ void FillSettingRows(const TShocker& Shocker, TSettingRows& Rows) {
         FillModelRows(*Pavlok, PavlokRows, Rows);
     else if (const auto* PiShock = dynamic_cast<const TPiShockShocker*>(&Shocker))
         FillModelRows(*PiShock, PiShockRows, Rows);
+    Rows.emplace_back(MaxIntensitySettingLabel, Shocker.MaxIntensity.value_or(""));
 }
 
 void ReadSettingRows(const TSettingRows& Rows, TShocker& Shocker) {
@@ -74,6 +80,9 @@ void ReadSettingRows(const TSettingRows& Rows, TShocker& Shocker) {
         ReadModelRows(Rows, PavlokRows, *Pavlok);
     else if (auto* PiShock = dynamic_cast<TPiShockShocker*>(&Shocker))
         ReadModelRows(Rows, PiShockRows, *PiShock);
+    std::string Maximum = RowValue(Rows, MaxIntensitySettingLabel);
+    if (Shocker.MaxIntensity || !TrimBlanks(Maximum).empty())
+        Shocker.MaxIntensity = std::move(Maximum);
 }
 
 bool ValidateSetting(std::string_view Label, std::string_view Value, std::string& Message) {
@@ -84,6 +93,12 @@ bool ValidateSetting(std::string_view Label, std::string_view Value, std::string
     }
     if (IsIntegerSettingLabel(Label) && !IsWholeNumber(Value)) {
         Message = std::string(Label) + " must be a whole number.";
+        return false;
+    }
+    if (std::optional<std::int32_t> Maximum;
+        Label == MaxIntensitySettingLabel && !TryReadMaxIntensity(Value, Maximum)) {
+        Message = "The maximum intensity must be a whole number from " + std::to_string(LeastMaxIntensity) +
+                  " to " + std::to_string(MostMaxIntensity) + ", or blank for none.";
         return false;
     }
     return true;

@@ -17,14 +17,22 @@ inline constexpr std::string_view NameSettingLabel = "Name";
 // The rows that must hold a whole number before the dialog may close.
 inline constexpr std::array<std::string_view, 3> IntegerSettingLabels{"User ID", "Client ID", "Shocker ID"};
 
+// Every kind's last row: the shocker's maximum intensity, blank for none.
+inline constexpr std::string_view MaxIntensitySettingLabel = "Maximum intensity (%)";
+
 bool IsIntegerSettingLabel(std::string_view Label);
+// The rows whose editor takes digits only: the whole numbers and the maximum intensity.
+bool IsDigitsOnlySettingLabel(std::string_view Label);
 
 // Text without its leading and trailing characters of code 32 or less.
 std::string TrimBlanks(std::string_view Text);
 
-// Rows becomes the "Name" row followed by the rows of the shocker's model, with the current values.
+// Rows becomes the "Name" row followed by the rows of the shocker's model and the maximum intensity, with the
+// current values.
 void FillSettingRows(const TShocker& Shocker, TSettingRows& Rows);
-// Copies the rows into the shocker's Name and the fields of its model; a missing row gives empty text.
+// Copies the rows into the shocker's Name, the fields of its model and its maximum intensity; a missing row
+// gives empty text. A maximum left blank that was never set stays unset, so the list file is not changed by
+// it.
 void ReadSettingRows(const TSettingRows& Rows, TShocker& Shocker);
 
 // False, with Message set to the sentence for the user, when the value breaks the rule of its row.

@@ -2,6 +2,7 @@
 
 #include "common/DataFilePath.h"
 #include "common/WholeNumber.h"
+#include "watch/GuardRailKeys.h"
 
 #include <charconv>
 #include <exception>
@@ -12,28 +13,24 @@ namespace {
 
 constexpr std::string_view GeneralSection = "General";
 constexpr std::string_view ShowWelcomeMessageKey = "ShowWelcomeMessage";
-constexpr std::string_view GuardRailsSection = "GuardRails";
 constexpr std::string_view GuardRailSendsSection = "GuardRailSends";
 constexpr std::string_view TimesKey = "Times";
 
-// The guard rails' keys and the member each fills.
-struct TGuardRailKey {
-    std::string_view Key;
-    int TGuardRailOptions::*Member;
-    int Least;
-    int Most;
-    int Off;
-};
-constexpr TGuardRailKey GuardRailKeys[] = {
-    {"Cooldown", &TGuardRailOptions::CooldownSeconds, 0, 7 * 24 * 3600, 0},
-    {"HourlyCap", &TGuardRailOptions::HourlyCap, 0, 1000000, 0},
-    {"DailyCap", &TGuardRailOptions::DailyCap, 0, 1000000, 0},
-    {"RampMinutes", &TGuardRailOptions::RampMinutes, 0, 24 * 60, 0},
-    {"RampStep", &TGuardRailOptions::RampStep, 0, 100, 0},
-    {"RampCeiling", &TGuardRailOptions::RampCeiling, 1, 100, 100},
-    {"Ceiling", &TGuardRailOptions::Ceiling, 1, 100, 100},
-};
-constexpr std::string_view RampKey = "Ramp";
+constexpr std::string_view LastKey = "Last";
+// No value the file can hold: values are trimmed and hold no line breaks.
+constexpr std::string_view MissingValue = "\n";
+
+// How to go on, after why the limits could not be read.
+constexpr std::string_view BadValueAdvice =
+    " Correct it in the Options dialog or in the file, or remove the file to start without limits.";
+constexpr std::string_view UnreadableFileAdvice =
+    " The limits on stimuli in it cannot be read. Correct the file, or remove it to start without limits.";
+
+std::string RangeText(int Least, int Most) {
+    if (Least == 0 && Most == 1)
+        return "0 or 1";
+    return "a whole number from " + std::to_string(Least) + " to " + std::to_string(Most);
+}
 
 TIniDocument OpenSettingsFile() {
     return TIniDocument(GetDataFilePath("settings.dat"));
@@ -67,24 +64,37 @@ void TSettings::SetShowWelcomeMessage(bool Value) {
 }
 
 TGuardRailOptions TSettings::GuardRailOptions() const {
-    TGuardRailOptions Options;
-    auto Read = [this](std::string_view Key, int Least, int Most, int Off) {
+    if (!ReadErrorText.empty()) {
+        std::string Message = ReadErrorText;
+        if (!Message.ends_with('.'))
+            Message += '.';
+        throw std::runtime_error(Message + std::string(UnreadableFileAdvice));
+    }
+    // A missing key is the limit's default; a value that is there but cannot be used is never taken as off.
+    auto Read = [this](std::string_view Key, int Least, int Most, int Default) {
+        const std::string Text = IniFile.ReadString(GuardRailsSection, Key, MissingValue);
+        if (Text == MissingValue)
+            return Default;
         std::int32_t Value = 0;
-        if (!TryStrToWholeNumber(IniFile.ReadString(GuardRailsSection, Key, ""), Value) || Value < Least ||
-            Value > Most)
-            return Off;
+        if (!TryStrToWholeNumber(Text, Value) || Value < Least || Value > Most)
+            throw std::runtime_error("The limits on stimuli in \"" + IniFile.FilePath() +
+                                     "\" cannot be used: \"" + std::string(Key) + "=" + Text + "\" in [" +
+                                     std::string(GuardRailsSection) + "] is not " + RangeText(Least, Most) +
+                                     "." + std::string(BadValueAdvice));
         return static_cast<int>(Value);
     };
+    const TGuardRailOptions Defaults;
+    TGuardRailOptions Options;
     for (const TGuardRailKey& Key : GuardRailKeys)
-        Options.*Key.Member = Read(Key.Key, Key.Least, Key.Most, Key.Off);
-    Options.Ramp = Read(RampKey, 0, 1, 0) == 1;
+        Options.*Key.Member = Read(Key.Key, Key.Least, Key.Most, Defaults.*Key.Member);
+    Options.Ramp = Read(GuardRailRampKey, 0, 1, Defaults.Ramp ? 1 : 0) == 1;
     return Options;
 }
 
 void TSettings::SetGuardRailOptions(const TGuardRailOptions& Options) {
     for (const TGuardRailKey& Key : GuardRailKeys)
         IniFile.WriteString(GuardRailsSection, Key.Key, std::to_string(Options.*Key.Member));
-    IniFile.WriteString(GuardRailsSection, RampKey, Options.Ramp ? "1" : "0");
+    IniFile.WriteString(GuardRailsSection, GuardRailRampKey, Options.Ramp ? "1" : "0");
 }
 
 std::vector<std::int64_t> TSettings::GuardRailSends() const {
@@ -104,6 +114,19 @@ void TSettings::SetGuardRailSends(const std::vector<std::int64_t>& Seconds) {
     for (std::int64_t Value : Seconds)
         Text += (Text.empty() ? "" : " ") + std::to_string(Value);
     IniFile.WriteString(GuardRailSendsSection, TimesKey, Text);
+}
+
+std::optional<std::int64_t> TSettings::GuardRailLastSend() const {
+    const std::string Text = IniFile.ReadString(GuardRailSendsSection, LastKey, "");
+    std::int64_t Value = 0;
+    const auto [End, Error] = std::from_chars(Text.data(), Text.data() + Text.size(), Value);
+    if (Text.empty() || Error != std::errc() || End != Text.data() + Text.size())
+        return std::nullopt;
+    return Value;
+}
+
+void TSettings::SetGuardRailLastSend(std::int64_t Seconds) {
+    IniFile.WriteString(GuardRailSendsSection, LastKey, std::to_string(Seconds));
 }
 
 std::string TSettings::ReadString(std::string_view Section, std::string_view Key,

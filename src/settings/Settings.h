@@ -4,10 +4,10 @@
 #include "watch/GuardRails.h"
 
 #include <cstdint>
-#include <vector>
-
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The program's own preferences, kept in "settings.dat" beside the shocker list file. The whole file is
 // read at construction; changes stay in memory until Save, and whatever was not understood (other
@@ -30,14 +30,20 @@ public:
     bool ShowWelcomeMessage() const;
     void SetShowWelcomeMessage(bool Value);
 
-    // The limits on stimuli from matches, section "GuardRails": whole numbers, where a missing value, one
-    // that is not a whole number or one out of its range turns that limit off.
+    // The limits on stimuli from matches, section "GuardRails" (see GuardRailKeys): a missing key gives
+    // that limit's default, which is off. The limits fail closed: a value that is there but is not a whole
+    // number in its range, or a file that could not be read (ReadError), raises a finished message that
+    // names the file, the key and the reason and says how to go on; no limit is then taken as off.
     TGuardRailOptions GuardRailOptions() const;
     void SetGuardRailOptions(const TGuardRailOptions& Options);
     // When the stimuli counted by the caps were sent (seconds since 1970), so that a restart does not
     // reset the caps; what cannot be read is left out.
     std::vector<std::int64_t> GuardRailSends() const;
     void SetGuardRailSends(const std::vector<std::int64_t>& Seconds);
+    // When the last stimulus from a match was sent (seconds since 1970), so that a restart does not end the
+    // cooldown; none when it is missing or cannot be read.
+    std::optional<std::int64_t> GuardRailLastSend() const;
+    void SetGuardRailLastSend(std::int64_t Seconds);
     // The settings of the program's other parts, each kept in a section of its own (see TIniDocument).
     std::string ReadString(std::string_view Section, std::string_view Key, std::string_view Default) const;
     void WriteString(std::string_view Section, std::string_view Key, std::string_view Value);

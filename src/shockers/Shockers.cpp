@@ -14,6 +14,9 @@
 namespace {
 
 constexpr std::string_view ShockerListFileName = "shockers.dat";
+constexpr std::string_view MaxIntensityKey = "MaxIntensity";
+// No value the file can hold: values are trimmed and hold no line breaks.
+constexpr std::string_view MissingValue = "\n";
 
 std::unique_ptr<TShocker> NewShocker(TDeviceModel Model, std::string Id, std::string Name) {
     switch (Model) {
@@ -142,7 +145,11 @@ void TShockerList::LoadFromFile() {
         if (!TryStrToDeviceModel(Ini.ReadString(Section, "Type", ""), Model))
             continue;
         Add(NewShocker(Model, Section, Ini.ReadString(Section, "Name", "")));
-        Items.back()->LoadFromIni(Ini);
+        TShocker& Shocker = *Items.back();
+        Shocker.LoadFromIni(Ini);
+        if (std::string Maximum = Ini.ReadString(Section, MaxIntensityKey, MissingValue);
+            Maximum != MissingValue)
+            Shocker.MaxIntensity = std::move(Maximum);
     }
 }
 
@@ -165,6 +172,8 @@ void TShockerList::SaveToFile() const {
         Ini.WriteString(Shocker->Id, "Type", DeviceModelIds[Shocker->DeviceModel()]);
         Ini.WriteString(Shocker->Id, "Name", Shocker->Name);
         Shocker->SaveToIni(Ini);
+        if (Shocker->MaxIntensity)
+            Ini.WriteString(Shocker->Id, MaxIntensityKey, *Shocker->MaxIntensity);
     }
     Ini.UpdateFile();
 }

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,11 @@ public:
 
     const std::string Id;
     std::string Name;
+    // The strongest intensity (1-100) this shocker is ever sent, whatever sends it: every kind has it, kept
+    // after the kind's own keys. Held as the user typed it and converted when a stimulus is sent
+    // (HoldToShockerMaximum); blank is no maximum. None while it was never set: the list file then gets no
+    // key, and a file that never had one is written as it was.
+    std::optional<std::string> MaxIntensity;
 
     virtual TDeviceModel DeviceModel() const = 0;
     virtual void LoadFromIni(const TIniDocument& Ini) = 0;

@@ -7,13 +7,18 @@ using namespace std::chrono_literals;
 
 namespace {
 
-using TTime = std::chrono::system_clock::time_point;
+using TSteadyTime = TGuardRails::TSteadyTime;
+using TWallTime = TGuardRails::TWallTime;
+using TSteadyDuration = std::chrono::steady_clock::duration;
 
-constexpr auto Hour = std::chrono::duration_cast<std::chrono::system_clock::duration>(1h);
-constexpr auto Day = std::chrono::duration_cast<std::chrono::system_clock::duration>(24h);
+constexpr TSteadyDuration Hour = 1h;
+constexpr TSteadyDuration Day = 24h;
+// 2000-01-01 00:00 UTC: a kept time before it was not written by this program on a clock that was right.
+constexpr std::int64_t EarliestKeptSecond = 946'684'800;
+constexpr std::int64_t SecondsPerDay = 24 * 3600;
 
 // "12 s", "23 min", "2 h 5 min": rounded up, so that a match at the time said is no longer held back.
-std::string TimeLeftText(std::chrono::system_clock::duration Left) {
+std::string TimeLeftText(TSteadyDuration Left) {
     const auto Seconds = std::chrono::ceil<std::chrono::seconds>(Left).count();
     if (Seconds < 60)
         return std::to_string(Seconds) + " s";
@@ -25,60 +30,92 @@ std::string TimeLeftText(std::chrono::system_clock::duration Left) {
 
 struct TCap {
     int Limit;
-    std::chrono::system_clock::duration Window;
+    TSteadyDuration Window;
     const char* Name;
 };
 
+// A time on the steady clock as seconds since 1970 on the wall clock, rounded up.
+std::int64_t WallSecondsOf(TSteadyTime Time, TSteadyTime SteadyNow, TWallTime WallNow) {
+    const TWallTime Wall = WallNow - std::chrono::duration_cast<TWallTime::duration>(SteadyNow - Time);
+    return std::chrono::ceil<std::chrono::seconds>(Wall.time_since_epoch()).count();
+}
+
+// A kept time on the steady clock, or none when it cannot be right.
+std::optional<TSteadyTime> SteadyTimeOf(std::int64_t Seconds, TSteadyTime SteadyNow, TWallTime WallNow) {
+    // Checked as plain numbers first: a value anywhere in the 64-bit range must not overflow the conversion
+    // to the clocks' finer units.
+    const std::int64_t NowSecond =
+        std::chrono::floor<std::chrono::seconds>(WallNow.time_since_epoch()).count();
+    if (Seconds < EarliestKeptSecond || Seconds > NowSecond + SecondsPerDay)
+        return std::nullopt;
+    const auto Ago =
+        WallNow - TWallTime(std::chrono::duration_cast<TWallTime::duration>(std::chrono::seconds(Seconds)));
+    if (Ago <= TWallTime::duration::zero())
+        return SteadyNow;
+    return SteadyNow - std::chrono::duration_cast<TSteadyDuration>(Ago);
+}
+
 } // namespace
 
-TGuardRails::TGuardRails(TGuardRailOptions Options, TClock Clock)
-    : CurrentOptions(Options), Clock(std::move(Clock)) {}
+TGuardRails::TGuardRails(TGuardRailOptions Options, TSteadyClock SteadyClock, TWallClock WallClock)
+    : CurrentOptions(Options), SteadyClock(std::move(SteadyClock)), WallClock(std::move(WallClock)) {}
 
 void TGuardRails::SetOptions(const TGuardRailOptions& Options) {
     CurrentOptions = Options;
 }
 
-void TGuardRails::ForgetOldSends(TTime Now) {
+void TGuardRails::ForgetOldSends(TSteadyTime Now) {
     Sends.erase(Sends.begin(),
-                std::find_if(Sends.begin(), Sends.end(), [&](TTime Sent) { return Sent > Now - Day; }));
+                std::find_if(Sends.begin(), Sends.end(), [&](TSteadyTime Sent) { return Sent > Now - Day; }));
 }
 
 std::vector<std::int64_t> TGuardRails::RecentSends() const {
-    const TTime Now = Clock();
+    const TSteadyTime SteadyNow = SteadyClock();
+    const TWallTime WallNow = WallClock();
     std::vector<std::int64_t> Seconds;
-    for (TTime Sent : Sends)
-        if (Sent > Now - Day)
-            Seconds.push_back(
-                std::chrono::duration_cast<std::chrono::seconds>(Sent.time_since_epoch()).count());
+    for (TSteadyTime Sent : Sends)
+        if (Sent > SteadyNow - Day)
+            Seconds.push_back(WallSecondsOf(Sent, SteadyNow, WallNow));
     return Seconds;
 }
 
 void TGuardRails::SetRecentSends(const std::vector<std::int64_t>& Seconds) {
-    const TTime Now = Clock();
+    const TSteadyTime SteadyNow = SteadyClock();
+    const TWallTime WallNow = WallClock();
     Sends.clear();
-    for (std::int64_t Second : Seconds) {
-        const TTime Sent{
-            std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::seconds(Second))};
-        // A clock set back, or a file edited by hand, must not hold the user back for longer than a day.
-        if (Sent > Now - Day && Sent <= Now && (Sends.empty() || Sent >= Sends.back()))
-            Sends.push_back(Sent);
-    }
+    for (std::int64_t Second : Seconds)
+        if (const auto Sent = SteadyTimeOf(Second, SteadyNow, WallNow); Sent && *Sent > SteadyNow - Day)
+            Sends.push_back(*Sent);
+    std::sort(Sends.begin(), Sends.end());
+    if (!Sends.empty() && (!LastSendTime || *LastSendTime < Sends.back()))
+        LastSendTime = Sends.back();
+}
+
+std::optional<std::int64_t> TGuardRails::LastSend() const {
+    if (!LastSendTime)
+        return std::nullopt;
+    return WallSecondsOf(*LastSendTime, SteadyClock(), WallClock());
+}
+
+void TGuardRails::SetLastSend(std::int64_t Seconds) {
+    const auto Sent = SteadyTimeOf(Seconds, SteadyClock(), WallClock());
+    if (Sent && (!LastSendTime || *LastSendTime < *Sent))
+        LastSendTime = Sent;
 }
 
 TGuardVerdict TGuardRails::Match(std::int32_t ChosenIntensity) {
-    const TTime Now = Clock();
+    const TSteadyTime Now = SteadyClock();
     TGuardVerdict Verdict;
     if (PausedUntil && Now < *PausedUntil) {
         ++SwallowedMatches;
         return Verdict;
     }
 
-    if (CurrentOptions.CooldownSeconds > 0 && LastSend) {
-        const auto Cooldown = std::chrono::duration_cast<std::chrono::system_clock::duration>(
-            std::chrono::seconds(CurrentOptions.CooldownSeconds));
-        if (Now - *LastSend < Cooldown) {
-            Verdict.Note =
-                "Skipped a match: the cooldown has " + TimeLeftText(*LastSend + Cooldown - Now) + " left.";
+    if (CurrentOptions.CooldownSeconds > 0 && LastSendTime) {
+        const TSteadyDuration Cooldown = std::chrono::seconds(CurrentOptions.CooldownSeconds);
+        if (Now - *LastSendTime < Cooldown) {
+            Verdict.Note = "Skipped a match: the cooldown has " +
+                           TimeLeftText(*LastSendTime + Cooldown - Now) + " left.";
             return Verdict;
         }
     }
@@ -88,11 +125,11 @@ TGuardVerdict TGuardRails::Match(std::int32_t ChosenIntensity) {
     for (const TCap& Cap : Caps) {
         if (Cap.Limit <= 0)
             continue;
-        const auto InWindow =
-            std::find_if(Sends.begin(), Sends.end(), [&](TTime Sent) { return Sent > Now - Cap.Window; });
+        const auto InWindow = std::find_if(Sends.begin(), Sends.end(),
+                                           [&](TSteadyTime Sent) { return Sent > Now - Cap.Window; });
         if (Sends.end() - InWindow >= Cap.Limit) {
             // The oldest stimulus that counts is the one whose slot frees first.
-            const TTime Frees = *(Sends.end() - Cap.Limit) + Cap.Window;
+            const TSteadyTime Frees = *(Sends.end() - Cap.Limit) + Cap.Window;
             Verdict.Note = "Skipped a match: the " + std::string(Cap.Name) + " cap of " +
                            std::to_string(Cap.Limit) + " stimuli is reached; the next is allowed in " +
                            TimeLeftText(Frees - Now) + ".";
@@ -101,11 +138,12 @@ TGuardVerdict TGuardRails::Match(std::int32_t ChosenIntensity) {
     }
 
     std::int32_t RampIntensity = ChosenIntensity;
-    if (CurrentOptions.RampOn() && LastSend &&
-        Now - *LastSend <= std::chrono::minutes(CurrentOptions.RampMinutes))
+    if (CurrentOptions.RampOn() && LastSendTime && LastRampIntensity > 0 &&
+        Now - *LastSendTime <= std::chrono::minutes(CurrentOptions.RampMinutes))
         RampIntensity = std::max(ChosenIntensity, std::min(LastRampIntensity + CurrentOptions.RampStep,
                                                            CurrentOptions.RampCeiling));
     Verdict.Send = true;
+    Verdict.RampedUp = RampIntensity > ChosenIntensity;
     Verdict.Intensity = std::min(RampIntensity, CurrentOptions.Ceiling);
     if (RampIntensity > ChosenIntensity && Verdict.Intensity < RampIntensity)
         Verdict.IntensityNote = " (ramped up from " + std::to_string(ChosenIntensity) +
@@ -116,14 +154,14 @@ TGuardVerdict TGuardRails::Match(std::int32_t ChosenIntensity) {
         Verdict.IntensityNote = " (chosen " + std::to_string(ChosenIntensity) + ", held to the ceiling of " +
                                 std::to_string(CurrentOptions.Ceiling) + ")";
 
-    LastSend = Now;
+    LastSendTime = Now;
     LastRampIntensity = RampIntensity;
     Sends.push_back(Now);
     for (const TCap& Cap : Caps) {
         if (Cap.Limit <= 0)
             continue;
-        const auto InWindow =
-            std::find_if(Sends.begin(), Sends.end(), [&](TTime Sent) { return Sent > Now - Cap.Window; });
+        const auto InWindow = std::find_if(Sends.begin(), Sends.end(),
+                                           [&](TSteadyTime Sent) { return Sent > Now - Cap.Window; });
         if (Sends.end() - InWindow == Cap.Limit) {
             Verdict.Note = "The " + std::string(Cap.Name) + " cap of " + std::to_string(Cap.Limit) +
                            " stimuli is reached: further matches are skipped until a slot frees.";
@@ -133,8 +171,26 @@ TGuardVerdict TGuardRails::Match(std::int32_t ChosenIntensity) {
     return Verdict;
 }
 
-void TGuardRails::Pause(TTime Until) {
-    PausedUntil = Until;
+void TGuardRails::Pause(std::chrono::steady_clock::duration Length) {
+    Length = std::max(Length, TSteadyDuration::zero());
+    PausedUntil = SteadyClock() + Length;
+    PauseWallEnd = WallClock() + std::chrono::duration_cast<TWallTime::duration>(Length);
+}
+
+void TGuardRails::Pause(TWallTime Until) {
+    Pause(std::chrono::duration_cast<TSteadyDuration>(Until - WallClock()));
+}
+
+std::optional<TWallTime> TGuardRails::PauseEnd() const {
+    if (!PausedUntil)
+        return std::nullopt;
+    return PauseWallEnd;
+}
+
+std::optional<std::chrono::steady_clock::duration> TGuardRails::PauseLeft() const {
+    if (!PausedUntil)
+        return std::nullopt;
+    return std::max(*PausedUntil - SteadyClock(), TSteadyDuration::zero());
 }
 
 std::optional<std::string> TGuardRails::Resume() {
@@ -149,7 +205,7 @@ std::optional<std::string> TGuardRails::Resume() {
 }
 
 std::optional<std::string> TGuardRails::EndPauseIfDue() {
-    if (PausedUntil && Clock() >= *PausedUntil)
+    if (PausedUntil && SteadyClock() >= *PausedUntil)
         return Resume();
     return std::nullopt;
 }

@@ -36,6 +36,8 @@ struct TGuardVerdict {
     // Why the intensity differs from the chosen one (" (ramped up from 70)"), for the end of the log line
     // of the stimulus; empty when it does not.
     std::string IntensityNote;
+    // Whether the ramp raised the chosen intensity, for notes added after the guard rails'.
+    bool RampedUp = false;
     // A line for the log: why the match was skipped, or that this stimulus used up a cap. May be empty:
     // matches swallowed by a pause are counted, not logged one by one.
     std::string Note;
@@ -44,33 +46,56 @@ struct TGuardVerdict {
 // Decides for each match whether a stimulus is sent and how strong it is: cooldown, hourly and daily caps,
 // intensity ramp, ceiling and pause. Asked once per match on one thread; test stimuli never come here.
 //
-// The clock is the wall clock: the caps count the stimuli of the last hour and day across restarts of the
-// program, so their times are kept in the settings file and must mean the same after a restart.
+// Two clocks, because the user may set the wall clock (or have it set) at any time: every length - the
+// cooldown, the caps' hour and day, the ramp's minutes, the pause - is measured on the steady clock, which
+// only runs forward, so no change of the wall clock ends a limit early or holds it longer than its length.
+// The wall clock only names times: the end of a pause for the user, and the times of the stimuli that the
+// settings file keeps so that a restart gives neither the caps nor the cooldown a fresh start.
 class TGuardRails {
 public:
-    using TClock = std::function<std::chrono::system_clock::time_point()>;
+    using TSteadyTime = std::chrono::steady_clock::time_point;
+    using TWallTime = std::chrono::system_clock::time_point;
+    using TSteadyClock = std::function<TSteadyTime()>;
+    using TWallClock = std::function<TWallTime()>;
 
-    explicit TGuardRails(TGuardRailOptions Options = {}, TClock Clock = &std::chrono::system_clock::now);
+    explicit TGuardRails(TGuardRailOptions Options = {},
+                         TSteadyClock SteadyClock = &std::chrono::steady_clock::now,
+                         TWallClock WallClock = &std::chrono::system_clock::now);
 
     const TGuardRailOptions& Options() const { return CurrentOptions; }
     // New limits apply from the next match; the stimuli already sent keep counting against the caps.
     void SetOptions(const TGuardRailOptions& Options);
 
-    // The times (seconds since 1970) of the stimuli sent in the last 24 hours, oldest first: what the
-    // settings file keeps so that a restart does not reset the caps.
+    // The times (seconds since 1970 on the wall clock as it reads now) of the stimuli sent in the last 24
+    // hours, oldest first: what the settings file keeps so that a restart does not reset the caps. Each is
+    // the wall clock's now less the time gone by since, rounded up, so the saved times never free a slot
+    // early.
     std::vector<std::int64_t> RecentSends() const;
-    // Takes the times an earlier run kept; those older than a day, in the future or out of order are
-    // dropped.
+    // Takes the times an earlier run kept, in any order. A time later than now counts as now: the wall clock
+    // may have been set back since. Times older than a day are dropped; times before 2000 or more than a
+    // day ahead cannot be right and are ignored.
     void SetRecentSends(const std::vector<std::int64_t>& Seconds);
+    // The time (seconds since 1970, as RecentSends) of the last stimulus sent because of a match, kept so
+    // that a restart does not end the cooldown; none before the first.
+    std::optional<std::int64_t> LastSend() const;
+    // Takes the time an earlier run kept, read as SetRecentSends reads its times; the cooldown counts from
+    // the later of it and the last of the recent sends. The ramp starts afresh after a restart.
+    void SetLastSend(std::int64_t Seconds);
 
     // The answer for a match now, with ChosenIntensity (1-100) the user's choice. A stimulus that is sent
     // is counted at once.
     TGuardVerdict Match(std::int32_t ChosenIntensity);
 
-    // Sends nothing until Until; a pause already on is moved.
-    void Pause(std::chrono::system_clock::time_point Until);
+    // Sends nothing for Length from now; a pause already on is moved.
+    void Pause(std::chrono::steady_clock::duration Length);
+    // The same, for a pause given by its end on the wall clock: it lasts from now until then as the wall
+    // clock reads now.
+    void Pause(TWallTime Until);
     bool Paused() const { return PausedUntil.has_value(); }
-    std::optional<std::chrono::system_clock::time_point> PauseEnd() const { return PausedUntil; }
+    // The end of the pause on the wall clock as it read when the pause began, to show to the user.
+    std::optional<TWallTime> PauseEnd() const;
+    // How long the pause still lasts (zero once it is due), for a timer that ends it.
+    std::optional<std::chrono::steady_clock::duration> PauseLeft() const;
     // Ends the pause now, when one is on, and returns the log line that says how many matches it
     // swallowed.
     std::optional<std::string> Resume();
@@ -78,17 +103,18 @@ public:
     std::optional<std::string> EndPauseIfDue();
 
 private:
-    using TTime = std::chrono::system_clock::time_point;
-
     TGuardRailOptions CurrentOptions;
-    TClock Clock;
+    TSteadyClock SteadyClock;
+    TWallClock WallClock;
     // Times of the stimuli sent because of a match within the last day, oldest first.
-    std::vector<TTime> Sends;
-    // The last stimulus sent and its intensity before the ceiling, for the cooldown and the ramp.
-    std::optional<TTime> LastSend;
+    std::vector<TSteadyTime> Sends;
+    // The last stimulus sent, for the cooldown and the ramp, and its intensity before the ceiling: zero
+    // when the ramp has nothing to build on (none sent in this run).
+    std::optional<TSteadyTime> LastSendTime;
     std::int32_t LastRampIntensity = 0;
-    std::optional<TTime> PausedUntil;
+    std::optional<TSteadyTime> PausedUntil;
+    TWallTime PauseWallEnd;
     int SwallowedMatches = 0;
 
-    void ForgetOldSends(TTime Now);
+    void ForgetOldSends(TSteadyTime Now);
 };

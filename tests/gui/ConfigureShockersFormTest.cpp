@@ -126,7 +126,8 @@ TEST_F(ConfigureShockersFormTest, ShowsEachShockersRowsAndBrowsingChangesNothing
     EXPECT_FALSE(Placeholder->isVisible());
     EXPECT_TRUE(RemoveButton->isEnabled());
     EXPECT_EQ(DeviceModelLabel->text(), "Type: Pavlok");
-    EXPECT_EQ(Values->Rows(), (TSettingRows{{"Name", "Band"}, {"API token", "tok"}}));
+    EXPECT_EQ(Values->Rows(),
+              (TSettingRows{{"Name", "Band"}, {"API token", "tok"}, {"Maximum intensity (%)", ""}}));
     EXPECT_EQ(Values->horizontalHeaderItem(0)->text(), "Setting");
     EXPECT_EQ(Values->horizontalHeaderItem(1)->text(), "Value");
     EXPECT_EQ(Values->columnWidth(0), 96);
@@ -140,7 +141,8 @@ TEST_F(ConfigureShockersFormTest, ShowsEachShockersRowsAndBrowsingChangesNothing
                                             {"API key", "key"},
                                             {"User ID", "1"},
                                             {"Client ID", "2"},
-                                            {"Shocker ID", "3"}}));
+                                            {"Shocker ID", "3"},
+                                            {"Maximum intensity (%)", ""}}));
     ListBox->setCurrentRow(0);
     ListBox->setCurrentRow(1);
 
@@ -241,7 +243,7 @@ TEST_F(ConfigureShockersFormTest, ARenameShowsInTheListWhileStillTyping) {
 TEST_F(ConfigureShockersFormTest, OnlyTheIdRowsTakeDigitsOnly) {
     Open(TwoShockersFile);
     ListBox->setCurrentRow(1);
-    for (const char* Label : {"User ID", "Client ID", "Shocker ID"}) {
+    for (const char* Label : {"User ID", "Client ID", "Shocker ID", "Maximum intensity (%)"}) {
         QLineEdit* Editor = Type(Label, "4a 2-");
         EXPECT_EQ(Editor->text(), "42") << Label;
         // Pasted text gets in; the check at close catches it.
@@ -250,6 +252,33 @@ TEST_F(ConfigureShockersFormTest, OnlyTheIdRowsTakeDigitsOnly) {
     }
     for (const char* Label : {"Name", "Username", "API key"})
         EXPECT_EQ(Type(Label, "4a 2-")->text(), "4a 2-") << Label;
+}
+
+TEST_F(ConfigureShockersFormTest, TheMaximumIntensityIsSavedForEitherKindAfterItsKeys) {
+    Open(TwoShockersFile);
+    // Out of range, it is refused with its row current.
+    Type("Maximum intensity (%)", "150");
+    EXPECT_FALSE(Close());
+    EXPECT_EQ(ErrorTexts(),
+              std::vector<QString>{"The maximum intensity must be a whole number from 1 to 100, or "
+                                   "blank for none."});
+    EXPECT_GE(CurrentValueRow("Maximum intensity (%)"), 0);
+    Type("Maximum intensity (%)", "40");
+    ListBox->setCurrentRow(1);
+    Type("Maximum intensity (%)", "25");
+    ASSERT_TRUE(Close());
+    EXPECT_EQ(Data.ReadDataFile("shockers.dat"),
+              "[band]\r\nType=Pavlok\r\nName=Band\r\nApiToken=tok\r\nMaxIntensity=40\r\n\r\n"
+              "[collar]\r\nType=PiShock\r\nName=Collar\r\nUsername=me\r\nApiKey=key\r\n"
+              "UserId=1\r\nClientId=2\r\nShockerId=3\r\nMaxIntensity=25\r\n");
+
+    // Blank again is no maximum; the key stays, empty.
+    Open();
+    EXPECT_EQ(Values->Rows().back(), (TSettingRow{"Maximum intensity (%)", "40"}));
+    Type("Maximum intensity (%)", "");
+    ASSERT_TRUE(Close());
+    EXPECT_NE(Data.ReadDataFile("shockers.dat").find("ApiToken=tok\r\nMaxIntensity=\r\n\r\n"),
+              std::string::npos);
 }
 
 TEST_F(ConfigureShockersFormTest, RemovesAfterYesOnly) {

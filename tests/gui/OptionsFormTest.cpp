@@ -1,7 +1,10 @@
 // The "Options" dialog as the main window's menu opens it: what it shows comes from settings.dat, and
 // what it keeps goes back there, beside everything else the file holds.
-#include "support/qt/DialogTestHelpers.h"
 #include "gui/MainForm.h"
+#include "gui/OptionsForm.h"
+#include "settings/Settings.h"
+#include "support/ErrorOf.h"
+#include "support/qt/DialogTestHelpers.h"
 #include "support/TempDataFolder.h"
 
 #include <QAction>
@@ -69,6 +72,28 @@ TEST(OptionsForm, SavesAndShowsItsValuesAgainLeavingTheRestOfTheFileAlone) {
         Find<QPushButton>(&Dialog, "CancelButton")->click();
     });
     EXPECT_EQ(Data.ReadDataFile("settings.dat"), Saved);
+}
+
+TEST(OptionsForm, EveryValueItTakesIsOneTheSettingsFileReadsBack) {
+    // The limits fail closed: a value the dialog lets through but the file's reader refuses would stop
+    // watching after OK.
+    for (const bool Highest : {false, true}) {
+        TTempDataFolder Data;
+        TOptionsForm Form(TGuardRailOptions(), nullptr);
+        Find<QCheckBox>(&Form, "RampCheckBox")->setChecked(true);
+        for (const char* Name : SpinEdits) {
+            auto* Edit = Find<QSpinBox>(&Form, Name);
+            Edit->setValue(Highest ? Edit->maximum() : Edit->minimum());
+        }
+        const TGuardRailOptions Options = Form.GetOptions();
+        {
+            TSettings Settings;
+            Settings.SetGuardRailOptions(Options);
+            Settings.Save();
+        }
+        EXPECT_EQ(ErrorOf([&] { EXPECT_TRUE(TSettings().GuardRailOptions() == Options); }), "(no error)")
+            << (Highest ? "highest" : "lowest") << " values";
+    }
 }
 
 } // namespace

@@ -18,12 +18,15 @@ TEST(ShockerSettingRows, ShowsTheRowsOfEachModelInOrderAndReadsThemBack) {
                                   {"API key", "key"},
                                   {"User ID", "1"},
                                   {"Client ID", "2"},
-                                  {"Shocker ID", "3"}}));
+                                  {"Shocker ID", "3"},
+                                  {"Maximum intensity (%)", ""}}));
 
     TPavlokShocker Pavlok("{id}", "Band");
     Pavlok.ApiToken = "token";
+    Pavlok.MaxIntensity = "40";
     FillSettingRows(Pavlok, Rows);
-    EXPECT_EQ(Rows, (TSettingRows{{"Name", "Band"}, {"API token", "token"}}));
+    EXPECT_EQ(Rows,
+              (TSettingRows{{"Name", "Band"}, {"API token", "token"}, {"Maximum intensity (%)", "40"}}));
 
     // A row that is missing empties its field.
     ReadSettingRows({{"Name", "Renamed"}, {"Client ID", "9"}}, PiShock);
@@ -31,6 +34,15 @@ TEST(ShockerSettingRows, ShowsTheRowsOfEachModelInOrderAndReadsThemBack) {
     EXPECT_EQ(PiShock.Username, "");
     EXPECT_EQ(PiShock.ClientId, "9");
     EXPECT_EQ(PiShock.ShockerId, "");
+
+    // A maximum never set stays unset while its row is blank, so the list file does not change; once set,
+    // blank is kept as no maximum.
+    ReadSettingRows({{"Name", "Collar"}, {"Maximum intensity (%)", " "}}, PiShock);
+    EXPECT_EQ(PiShock.MaxIntensity, std::nullopt);
+    ReadSettingRows({{"Name", "Collar"}, {"Maximum intensity (%)", "30"}}, PiShock);
+    EXPECT_EQ(PiShock.MaxIntensity, "30");
+    ReadSettingRows({{"Name", "Collar"}, {"Maximum intensity (%)", ""}}, PiShock);
+    EXPECT_EQ(PiShock.MaxIntensity, "");
 }
 
 TEST(ShockerSettingRows, ValidatesNamesAndWholeNumbers) {
@@ -52,6 +64,16 @@ TEST(ShockerSettingRows, ValidatesNamesAndWholeNumbers) {
         {"API key", "", ""},
         {"Username", " ", ""},
         {"user id", "abc", ""}, // labels compare exactly
+        {"Maximum intensity (%)", "", ""},
+        {"Maximum intensity (%)", "  ", ""},
+        {"Maximum intensity (%)", "1", ""},
+        {"Maximum intensity (%)", "100", ""},
+        {"Maximum intensity (%)", "0",
+         "The maximum intensity must be a whole number from 1 to 100, or blank for none."},
+        {"Maximum intensity (%)", "101",
+         "The maximum intensity must be a whole number from 1 to 100, or blank for none."},
+        {"Maximum intensity (%)", "40%",
+         "The maximum intensity must be a whole number from 1 to 100, or blank for none."},
     };
     for (const TCase& Case : Cases) {
         std::string Message = "stale";

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -116,7 +117,7 @@ TEST(Settings, AFileThatCannotBeReadIsNotSavedOverUntilItCanBe) {
               "[MainWindow]\r\nIntensity=5\r\n");
 }
 
-TEST(Settings, ReadsTheGuardRailsWithAnythingUnreadableOff) {
+TEST(Settings, ReadsTheGuardRailsWithAMissingKeyOff) {
     struct TCase {
         const char* Section; // the lines of "[GuardRails]"
         TGuardRailOptions Options;
@@ -132,6 +133,11 @@ TEST(Settings, ReadsTheGuardRailsWithAnythingUnreadableOff) {
     All.Ceiling = 80;
     TGuardRailOptions CooldownOnly;
     CooldownOnly.CooldownSeconds = 16;
+    TGuardRailOptions Bounds;
+    Bounds.CooldownSeconds = 604800;
+    Bounds.HourlyCap = 1000000;
+    Bounds.RampCeiling = 1;
+    Bounds.Ceiling = 1;
     const TCase Cases[] = {
         {"", {}},
         {"Cooldown=30\r\nHourlyCap=4\r\nDailyCap=12\r\nRamp=1\r\nRampMinutes=5\r\nRampStep=10\r\n"
@@ -139,21 +145,79 @@ TEST(Settings, ReadsTheGuardRailsWithAnythingUnreadableOff) {
          All},
         // Whole numbers as the rest of the program reads them: blanks before, hexadecimal.
         {"cooldown= $10\r\n", CooldownOnly},
-        {"Cooldown=ten\r\nHourlyCap=-1\r\nDailyCap=4.5\r\nRamp=2\r\nRampMinutes=5\r\nRampStep=10\r\n"
-         "RampCeiling=0\r\nCeiling=101\r\n",
-         [] {
-             TGuardRailOptions Options;
-             Options.RampMinutes = 5;
-             Options.RampStep = 10;
-             return Options;
-         }()},
-        {"Ceiling=\r\nRampCeiling=\r\n", {}},
+        {"Cooldown=604800\r\nHourlyCap=1000000\r\nRampCeiling=1\r\nCeiling=1\r\nRampStep=0\r\nRamp=0\r\n",
+         Bounds},
     };
     for (const TCase& Case : Cases) {
         TTempDataFolder Data;
-        Data.WriteDataFile("settings.dat", std::string("[GuardRails]\r\n") + Case.Section);
+        Data.WriteDataFile("settings.dat",
+                           std::string("[General]\r\nColour=red\r\n\r\n[GuardRails]\r\n") + Case.Section);
         EXPECT_TRUE(TSettings().GuardRailOptions() == Case.Options) << Case.Section;
     }
+    TTempDataFolder NoFile;
+    EXPECT_TRUE(TSettings().GuardRailOptions() == TGuardRailOptions());
+}
+
+TEST(Settings, AGuardRailValueThatCannotBeUsedFailsTheReadingNamingTheFileAndTheKey) {
+    struct TCase {
+        const char* Section; // the lines of "[GuardRails]"
+        const char* Problem; // the middle of the message
+    };
+    const TCase Cases[] = {
+        {"Ceiling=0\r\n", "\"Ceiling=0\" in [GuardRails] is not a whole number from 1 to 100"},
+        {"Ceiling=30%\r\n", "\"Ceiling=30%\" in [GuardRails] is not a whole number from 1 to 100"},
+        {"Cooldown=999999\r\n", "\"Cooldown=999999\" in [GuardRails] is not a whole number from 0 to 604800"},
+        {"HourlyCap=ten\r\n", "\"HourlyCap=ten\" in [GuardRails] is not a whole number from 0 to 1000000"},
+        {"DailyCap=-1\r\n", "\"DailyCap=-1\" in [GuardRails] is not a whole number from 0 to 1000000"},
+        {"RampStep=4.5\r\n", "\"RampStep=4.5\" in [GuardRails] is not a whole number from 0 to 100"},
+        {"RampCeiling=\r\n", "\"RampCeiling=\" in [GuardRails] is not a whole number from 1 to 100"},
+        {"Ramp=2\r\n", "\"Ramp=2\" in [GuardRails] is not 0 or 1"},
+        // The first bad one in the table's order is named, whatever the file's order.
+        {"ceiling=101\r\nCooldown=x\r\n",
+         "\"Cooldown=x\" in [GuardRails] is not a whole number from 0 to 604800"},
+    };
+    for (const TCase& Case : Cases) {
+        TTempDataFolder Data;
+        Data.WriteDataFile("settings.dat", std::string("[GuardRails]\r\n; by hand\r\n") + Case.Section);
+        const TSettings Settings;
+        EXPECT_EQ(
+            ErrorOf([&] { Settings.GuardRailOptions(); }),
+            "The limits on stimuli in \"" + Data.DataFile("settings.dat").string() +
+                "\" cannot be used: " + Case.Problem +
+                ". Correct it in the Options dialog or in the file, or remove the file to start without "
+                "limits.")
+            << Case.Section;
+    }
+}
+
+TEST(Settings, ASettingsFileThatCannotBeReadFailsTheReadingOfTheGuardRails) {
+    const std::string Advice = ". The limits on stimuli in it cannot be read. Correct the file, or remove it "
+                               "to start without limits.";
+    const std::function<void(const TTempDataFolder&)> Files[] = {
+        [](const TTempDataFolder& Data) {
+            Data.WriteDataFile("settings.dat", "[GuardRails]\r\nCeiling=40\r\n; caf\xE9\r\n");
+        },
+        [](const TTempDataFolder& Data) {
+            Data.WriteDataFile("settings.dat", "[GuardRails]\r\nCeiling=40\r\n" + std::string(4 << 20, ';'));
+        },
+        [](const TTempDataFolder& Data) {
+            std::filesystem::create_directories(Data.DataFile("settings.dat"));
+        },
+    };
+    for (const auto& MakeFile : Files) {
+        TTempDataFolder Data;
+        MakeFile(Data);
+        const TSettings Settings;
+        const std::string Prefix = "Unable to open file \"" + Data.DataFile("settings.dat").string() + "\": ";
+        ASSERT_TRUE(Settings.ReadError().starts_with(Prefix)) << Settings.ReadError();
+        EXPECT_EQ(ErrorOf([&] { Settings.GuardRailOptions(); }), Settings.ReadError() + Advice);
+    }
+
+    TTempDataFolder Data;
+    Data.WriteDataFile("settings.dat", "[GuardRails]\r\nCeiling=40\r\n\xFF\r\n");
+    EXPECT_EQ(ErrorOf([&] { TSettings().GuardRailOptions(); }), "Unable to open file \"" +
+                                                                    Data.DataFile("settings.dat").string() +
+                                                                    "\": It is not UTF-8 text" + Advice);
 }
 
 TEST(Settings, KeepsTheGuardRailsAndTheirSendsBesideWhatItDoesNotKnow) {
@@ -167,18 +231,28 @@ TEST(Settings, KeepsTheGuardRailsAndTheirSendsBesideWhatItDoesNotKnow) {
     {
         TSettings Settings;
         EXPECT_EQ(Settings.GuardRailSends(), (std::vector<std::int64_t>{1, 3}));
+        EXPECT_EQ(Settings.GuardRailLastSend(), std::nullopt);
         Settings.SetGuardRailOptions(Options);
         Settings.SetGuardRailSends({1800000000, 1800000060});
+        Settings.SetGuardRailLastSend(1800000061);
         Settings.Save();
     }
     EXPECT_EQ(
         Data.ReadDataFile("settings.dat"),
         "[General]\r\nShowWelcomeMessage=0\r\n\r\n[GuardRails]\r\n; mine\r\nCooldown=0\r\nColour=red\r\n"
         "HourlyCap=2\r\nDailyCap=0\r\nRampMinutes=3\r\nRampStep=0\r\nRampCeiling=100\r\nCeiling=100\r\n"
-        "Ramp=1\r\n\r\n[GuardRailSends]\r\nTimes=1800000000 1800000060\r\n");
+        "Ramp=1\r\n\r\n[GuardRailSends]\r\nTimes=1800000000 1800000060\r\nLast=1800000061\r\n");
     TSettings Again;
     EXPECT_TRUE(Again.GuardRailOptions() == Options);
     EXPECT_EQ(Again.GuardRailSends(), (std::vector<std::int64_t>{1800000000, 1800000060}));
+    EXPECT_EQ(Again.GuardRailLastSend(), 1800000061);
+
+    // The time of the last send is read as the times are: what is not a number is as if not there.
+    for (const char* Bad :
+         {"Last=\r\n", "Last=soon\r\n", "Last=12 13\r\n", "Last=99999999999999999999\r\n"}) {
+        Data.WriteDataFile("settings.dat", std::string("[GuardRailSends]\r\n") + Bad);
+        EXPECT_EQ(TSettings().GuardRailLastSend(), std::nullopt) << Bad;
+    }
 }
 
 } // namespace

@@ -184,6 +184,38 @@ TEST_F(ShockersTest, OpenShockShockersKeepTheirKeysLikeTheOtherKinds) {
                   AddedId + "]\r\nType=OpenShock\r\nName=Wrist\r\nToken=\r\nShockerId=\r\nServer=\r\n");
 }
 
+TEST_F(ShockersTest, TheMaximumIntensityFollowsEachKindsKeysOnlyOnceItWasSet) {
+    // As the program wrote it before shockers had a maximum: written again byte for byte.
+    const std::string Without = "[band]\r\nType=Pavlok\r\nName=Band\r\nApiToken=tok\r\n\r\n"
+                                "[collar]\r\nType=PiShock\r\nName=Collar\r\nUsername=me\r\nApiKey=key\r\n"
+                                "UserId=1\r\nClientId=2\r\nShockerId=3\r\n";
+    Folder.WriteDataFile("shockers.dat", Without);
+    List.LoadFromFile();
+    ASSERT_EQ(List.Count(), 2);
+    EXPECT_EQ(List[0].MaxIntensity, std::nullopt);
+    EXPECT_EQ(List[1].MaxIntensity, std::nullopt);
+    List.SaveToFile();
+    EXPECT_EQ(ListFile(), Without);
+
+    // Set on one, and once blank, the key stays; where the file had it first does not matter.
+    Folder.WriteDataFile("shockers.dat",
+                         "[band]\r\nMaxIntensity=\r\nType=Pavlok\r\nName=Band\r\nApiToken=tok\r\n\r\n"
+                         "[collar]\r\nType=PiShock\r\nName=Collar\r\nUsername=me\r\nApiKey=key\r\n"
+                         "UserId=1\r\nClientId=2\r\nShockerId=3\r\n");
+    List.LoadFromFile();
+    EXPECT_EQ(List[0].MaxIntensity, "");
+    List[1].MaxIntensity = "40";
+    List.SaveToFile();
+    const std::string With = "[band]\r\nType=Pavlok\r\nName=Band\r\nApiToken=tok\r\nMaxIntensity=\r\n\r\n"
+                             "[collar]\r\nType=PiShock\r\nName=Collar\r\nUsername=me\r\nApiKey=key\r\n"
+                             "UserId=1\r\nClientId=2\r\nShockerId=3\r\nMaxIntensity=40\r\n";
+    EXPECT_EQ(ListFile(), With);
+    TShockerList Again;
+    Again.LoadFromFile();
+    EXPECT_EQ(Again[0].MaxIntensity, "");
+    EXPECT_EQ(Again[1].MaxIntensity, "40");
+}
+
 TEST_F(ShockersTest, SavingKeepsTheOldFilesEncoding) {
     Folder.WriteDataFile("shockers.dat", "\xEF\xBB\xBF[a]\r\nType=Pavlok\r\nName=\xC3\x84\r\n");
     List.LoadFromFile();

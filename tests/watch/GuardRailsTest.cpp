@@ -1,11 +1,14 @@
-// The guard rails against a fake clock: each case is a series of matches at given times, with what each
-// must answer.
+// The guard rails against fake steady and wall clocks: each case is a series of matches at given times,
+// with what each must answer.
 #include "watch/GuardRails.h"
 
 #include <gmock/gmock.h>
 
 #include <cctype>
 #include <chrono>
+#include <limits>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -14,16 +17,27 @@ using testing::HasSubstr;
 
 namespace {
 
-using TTime = std::chrono::system_clock::time_point;
+using TSteadyTime = TGuardRails::TSteadyTime;
+using TWallTime = TGuardRails::TWallTime;
 
-// An arbitrary start, far enough from 1970 that "a day ago" is still a positive time.
-const TTime Start = TTime{
-    std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::seconds(1'800'000'000))};
+// An arbitrary start on the wall clock (2027), far enough from 1970 that "a day ago" is still a positive
+// time. The steady clock starts near its own zero, as after a boot.
+const TWallTime Start =
+    TWallTime{std::chrono::duration_cast<TWallTime::duration>(std::chrono::seconds(1'800'000'000))};
+const TSteadyTime SteadyStart = TSteadyTime{} + 10s;
 
-struct TFakeClock {
-    TTime Now = Start;
-    TGuardRails::TClock Function() {
-        return [this] { return Now; };
+// Both clocks; Advance moves them together, as time passing does. The wall clock can also be set apart.
+struct TFakeClocks {
+    TSteadyTime Steady = SteadyStart;
+    TWallTime Wall = Start;
+
+    void Advance(std::chrono::steady_clock::duration By) {
+        Steady += By;
+        Wall += std::chrono::duration_cast<TWallTime::duration>(By);
+    }
+    TGuardRails Rails(const TGuardRailOptions& Options) {
+        return TGuardRails(
+            Options, [this] { return Steady; }, [this] { return Wall; });
     }
 };
 
@@ -118,15 +132,20 @@ const TCase Cases[] = {
      {{0s, 50}, {30s, 0}, {60s, 60}, {61s, 0}, {120s, 70}}},
 };
 
+void PrintTo(const TCase& Case, std::ostream* Out) {
+    *Out << Case.Name;
+}
+
 class GuardRailsCaseTest : public testing::TestWithParam<TCase> {};
 
 TEST_P(GuardRailsCaseTest, AnswersEachMatch) {
     const TCase& Case = GetParam();
-    TFakeClock Clock;
-    TGuardRails Rails(Case.Options, Clock.Function());
+    TFakeClocks Clocks;
+    TGuardRails Rails = Clocks.Rails(Case.Options);
     for (std::size_t Index = 0; Index < Case.Steps.size(); ++Index) {
         const TStep& Step = Case.Steps[Index];
-        Clock.Now = Start + Step.At;
+        Clocks.Steady = SteadyStart + Step.At;
+        Clocks.Wall = Start + Step.At;
         const TGuardVerdict Verdict = Rails.Match(Case.Chosen);
         SCOPED_TRACE("match " + std::to_string(Index) + " at " + std::to_string(Step.At.count()) + " s");
         EXPECT_EQ(Verdict.Send, Step.Sends != 0);
@@ -137,16 +156,24 @@ TEST_P(GuardRailsCaseTest, AnswersEachMatch) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rules, GuardRailsCaseTest, testing::ValuesIn(Cases), [](const auto& Info) {
+// Cases are printed by their names in failures.
+template <typename TAnyCase> void PrintTo(const TAnyCase& Case, std::ostream* Out) {
+    *Out << Case.Name;
+}
+
+std::string CaseName(const char* Text) {
     std::string Name;
-    for (const char* Letter = Info.param.Name; *Letter; ++Letter)
+    for (const char* Letter = Text; *Letter; ++Letter)
         Name += std::isalnum(static_cast<unsigned char>(*Letter)) ? *Letter : '_';
     return Name;
-});
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, GuardRailsCaseTest, testing::ValuesIn(Cases),
+                         [](const auto& Info) { return CaseName(Info.param.Name); });
 
 TEST(GuardRailsTest, WithEverythingOffNothingIsNoted) {
-    TFakeClock Clock;
-    TGuardRails Rails({}, Clock.Function());
+    TFakeClocks Clocks;
+    TGuardRails Rails = Clocks.Rails({});
     for (int Index = 0; Index < 50; ++Index) {
         const TGuardVerdict Verdict = Rails.Match(100);
         EXPECT_TRUE(Verdict.Send);
@@ -157,85 +184,348 @@ TEST(GuardRailsTest, WithEverythingOffNothingIsNoted) {
 }
 
 TEST(GuardRailsTest, LinesSayHowLongIsLeftAndWhatWasSent) {
-    TFakeClock Clock;
+    TFakeClocks Clocks;
     TGuardRailOptions Options = Ramp(5, 10, 100, 75);
     Options.CooldownSeconds = 90;
     Options.HourlyCap = 3;
-    TGuardRails Rails(Options, Clock.Function());
+    TGuardRails Rails = Clocks.Rails(Options);
 
     EXPECT_EQ(Rails.Match(70).IntensityNote, "");
-    Clock.Now += 30s;
+    Clocks.Advance(30s);
     EXPECT_EQ(Rails.Match(70).Note, "Skipped a match: the cooldown has 1 min left.");
-    Clock.Now += 59500ms;
+    Clocks.Advance(59500ms);
     EXPECT_EQ(Rails.Match(70).Note, "Skipped a match: the cooldown has 1 s left.");
-    Clock.Now += 500ms;
+    Clocks.Advance(500ms);
     const TGuardVerdict Ramped = Rails.Match(70);
     EXPECT_EQ(Ramped.Intensity, 75);
     EXPECT_EQ(Ramped.IntensityNote, " (ramped up from 70, held to the ceiling of 75)");
-    Clock.Now += 300s;
+    EXPECT_TRUE(Ramped.RampedUp);
+    Clocks.Advance(300s);
     const TGuardVerdict Third = Rails.Match(70);
     EXPECT_TRUE(Third.Send);
     EXPECT_EQ(Third.Note,
               "The hourly cap of 3 stimuli is reached: further matches are skipped until a slot frees.");
-    Clock.Now += 300s;
+    Clocks.Advance(300s);
+    EXPECT_EQ(Rails.Match(70).Note,
+              "Skipped a match: the hourly cap of 3 stimuli is reached; the next is allowed in 49 min.");
+    // The time left is the steady clock's, whatever the wall clock says.
+    Clocks.Wall -= 5h;
     EXPECT_EQ(Rails.Match(70).Note,
               "Skipped a match: the hourly cap of 3 stimuli is reached; the next is allowed in 49 min.");
 
-    TGuardRails CeilingOnly(Ceiling(40), Clock.Function());
-    EXPECT_EQ(CeilingOnly.Match(70).IntensityNote, " (chosen 70, held to the ceiling of 40)");
+    TGuardRails CeilingOnly = Clocks.Rails(Ceiling(40));
+    const TGuardVerdict HeldDown = CeilingOnly.Match(70);
+    EXPECT_EQ(HeldDown.IntensityNote, " (chosen 70, held to the ceiling of 40)");
+    EXPECT_FALSE(HeldDown.RampedUp);
 }
 
-TEST(GuardRailsTest, CapsHoldAcrossARestart) {
-    TFakeClock Clock;
-    TGuardRails First(Caps(2, 3), Clock.Function());
-    EXPECT_TRUE(First.Match(70).Send);
-    Clock.Now += 3000s;
-    EXPECT_TRUE(First.Match(70).Send);
-    const std::vector<std::int64_t> Kept = First.RecentSends();
-    ASSERT_EQ(Kept.size(), 2U);
+// What happens at a step of a run: a match, the pause of 15 minutes begun, or the program ended (keeping
+// its times as the settings file does) and started again, after a reboot that restarted the steady clock.
+enum TEvent { evMatch, evPause, evQuit, evStart };
 
-    // The next run, a minute later: the hourly cap is still full.
-    Clock.Now += 60s;
-    TGuardRails Second(Caps(2, 3), Clock.Function());
-    Second.SetRecentSends(Kept);
-    EXPECT_FALSE(Second.Match(70).Send);
-    Clock.Now = Start + 3600s;
-    EXPECT_TRUE(Second.Match(70).Send);
-    Clock.Now += 3600s;
-    EXPECT_FALSE(Second.Match(70).Send) << "the daily cap of 3 is full";
+struct TClockStep {
+    std::chrono::seconds At;         // time gone by since the case began
+    std::chrono::seconds WallOffset; // how far the wall clock is off then
+    TEvent Event;
+    std::int32_t Sends = 0; // for a match: the intensity it must send, 0 when skipped
+};
 
-    // Times that cannot be right are dropped rather than holding the user back: from the future, out of
-    // order, older than a day.
-    TGuardRails Third(Caps(1, 0), Clock.Function());
-    const std::int64_t Now =
-        std::chrono::duration_cast<std::chrono::seconds>(Clock.Now.time_since_epoch()).count();
-    Third.SetRecentSends({Now - 90000, Now + 10});
-    EXPECT_TRUE(Third.RecentSends().empty());
-    EXPECT_TRUE(Third.Match(70).Send);
+struct TClockCase {
+    const char* Name;
+    TGuardRailOptions Options;
+    std::int32_t Chosen;
+    std::vector<TClockStep> Steps;
+};
+
+constexpr auto Hour = 3600s;
+
+const TClockCase ClockCases[] = {
+    {"cooldown ends no earlier when the clock goes forward",
+     Cooldown(600),
+     70,
+     {{0s, 0s, evMatch, 70}, {10s, Hour, evMatch}, {599s, Hour, evMatch}, {600s, Hour, evMatch, 70}}},
+    {"cooldown holds no longer when the clock goes back",
+     Cooldown(600),
+     70,
+     {{0s, 0s, evMatch, 70}, {10s, -Hour, evMatch}, {600s, -Hour, evMatch, 70}}},
+    {"hourly cap frees no earlier when the clock goes forward",
+     Caps(2, 0),
+     70,
+     {{0s, 0s, evMatch, 70},
+      {60s, 0s, evMatch, 70},
+      {120s, 2 * Hour, evMatch},
+      {3599s, 2 * Hour, evMatch},
+      {3600s, 2 * Hour, evMatch, 70}}},
+    {"hourly cap holds no longer when the clock goes back",
+     Caps(1, 0),
+     70,
+     {{0s, 0s, evMatch, 70}, {10s, -2 * Hour, evMatch}, {3600s, -2 * Hour, evMatch, 70}}},
+    {"daily cap frees no earlier when the clock goes a day forward",
+     Caps(0, 1),
+     70,
+     {{0s, 0s, evMatch, 70},
+      {100s, 24 * Hour, evMatch},
+      {86399s, 25 * Hour, evMatch},
+      {86400s, 25 * Hour, evMatch, 70}}},
+    {"ramp stops after its minutes when the clock goes back",
+     Ramp(5, 10, 100),
+     30,
+     {{0s, 0s, evMatch, 30}, {60s, 0s, evMatch, 40}, {120s, -Hour, evMatch, 50}, {421s, -Hour, evMatch, 30}}},
+    {"ramp keeps climbing within its minutes when the clock goes forward",
+     Ramp(5, 10, 100),
+     30,
+     {{0s, 0s, evMatch, 30}, {60s, Hour, evMatch, 40}, {120s, 2 * Hour, evMatch, 50}}},
+    {"pause ends no earlier when the clock goes forward",
+     {},
+     70,
+     {{0s, 0s, evPause}, {60s, Hour, evMatch}, {899s, Hour, evMatch}, {900s, Hour, evMatch, 70}}},
+    {"pause holds no longer when the clock goes back",
+     {},
+     70,
+     {{0s, 0s, evPause}, {60s, -Hour, evMatch}, {900s, -Hour, evMatch, 70}}},
+    {"cooldown survives a restart",
+     Cooldown(600),
+     70,
+     {{0s, 0s, evMatch, 70},
+      {5s, 0s, evQuit},
+      {6s, 0s, evStart},
+      {7s, 0s, evMatch},
+      {599s, 0s, evMatch},
+      {600s, 0s, evMatch, 70}}},
+    {"cooldown survives a restart with the clock set back before it",
+     Cooldown(600),
+     70,
+     {{0s, 0s, evMatch, 70},
+      {10s, -Hour, evQuit},
+      {20s, -Hour, evStart},
+      {599s, -Hour, evMatch},
+      {600s, -Hour, evMatch, 70}}},
+    {"daily cap keeps its count when the clock was set back while the program was off",
+     Caps(0, 2),
+     70,
+     {{0s, 0s, evMatch, 70},
+      {10s, 0s, evMatch, 70},
+      {20s, 0s, evQuit},
+      {30s, -Hour, evStart},
+      {40s, -Hour, evMatch},
+      // The kept times lie in the future now and count as the start: a day from it, not from the
+      // stimuli.
+      {86429s, -Hour, evMatch},
+      {86430s, -Hour, evMatch, 70}}},
+    {"hourly cap and ramp across a restart",
+     [] {
+         TGuardRailOptions Options = Ramp(5, 10, 100);
+         Options.HourlyCap = 2;
+         return Options;
+     }(),
+     30,
+     {{0s, 0s, evMatch, 30},
+      {60s, 0s, evMatch, 40},
+      {70s, 0s, evQuit},
+      {80s, 0s, evStart},
+      {90s, 0s, evMatch},
+      {3600s, 0s, evMatch, 30}}},
+};
+
+void PrintTo(const TClockCase& Case, std::ostream* Out) {
+    *Out << Case.Name;
+}
+
+class GuardRailsClockTest : public testing::TestWithParam<TClockCase> {};
+
+TEST_P(GuardRailsClockTest, HoldsEachLimitForItsOwnLength) {
+    const TClockCase& Case = GetParam();
+    TFakeClocks Clocks;
+    std::optional<TGuardRails> Rails = Clocks.Rails(Case.Options);
+    std::vector<std::int64_t> KeptSends;
+    std::optional<std::int64_t> KeptLastSend;
+    // Where the steady clock stands at the case's start: it restarts near zero after a reboot.
+    TSteadyTime SteadyOrigin = SteadyStart;
+    for (std::size_t Index = 0; Index < Case.Steps.size(); ++Index) {
+        const TClockStep& Step = Case.Steps[Index];
+        SCOPED_TRACE("step " + std::to_string(Index) + " at " + std::to_string(Step.At.count()) + " s");
+        if (Step.Event == evStart)
+            SteadyOrigin = SteadyStart - Step.At;
+        Clocks.Steady = SteadyOrigin + Step.At;
+        Clocks.Wall = Start + Step.At + Step.WallOffset;
+        switch (Step.Event) {
+        case evMatch: {
+            ASSERT_TRUE(Rails);
+            const TGuardVerdict Verdict = Rails->Match(Case.Chosen);
+            EXPECT_EQ(Verdict.Send, Step.Sends != 0);
+            if (Step.Sends != 0) {
+                EXPECT_EQ(Verdict.Intensity, Step.Sends);
+            }
+            break;
+        }
+        case evPause:
+            Rails->Pause(15min);
+            break;
+        case evQuit:
+            KeptSends = Rails->RecentSends();
+            KeptLastSend = Rails->LastSend();
+            Rails.reset();
+            break;
+        case evStart:
+            Rails = Clocks.Rails(Case.Options);
+            Rails->SetRecentSends(KeptSends);
+            if (KeptLastSend)
+                Rails->SetLastSend(*KeptLastSend);
+            break;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ClockJumps, GuardRailsClockTest, testing::ValuesIn(ClockCases),
+                         [](const auto& Info) { return CaseName(Info.param.Name); });
+
+// Times an earlier run kept, as the settings file gives them back, against a start at Now.
+constexpr std::int64_t Now = 1'800'000'000;
+constexpr std::int64_t Largest = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t Smallest = std::numeric_limits<std::int64_t>::min();
+
+struct TKeptCase {
+    const char* Name;
+    TGuardRailOptions Options;
+    std::vector<std::int64_t> Sends;
+    std::optional<std::int64_t> LastSend;
+    std::int32_t Chosen;
+    std::vector<TStep> Steps; // after the start
+};
+
+const TKeptCase KeptCases[] = {
+    {"sends in the future count as now",
+     Caps(2, 0),
+     {Now + 10, Now + 600},
+     {},
+     70,
+     {{0s, 0}, {3599s, 0}, {3600s, 70}}},
+    {"a send a day ahead still counts as now",
+     Caps(0, 1),
+     {Now + 86400},
+     {},
+     70,
+     {{86399s, 0}, {86400s, 70}}},
+    {"sends out of order all count",
+     Caps(3, 0),
+     {Now - 100, Now - 3000, Now - 50},
+     {},
+     70,
+     {{0s, 0}, {599s, 0}, {600s, 70}, {601s, 0}, {3500s, 70}}},
+    {"sends older than a day are dropped", Caps(0, 1), {Now - 86400}, {}, 70, {{0s, 70}}},
+    {"sends that cannot be right are ignored",
+     Caps(1, 1),
+     {36028798818963958, Largest, Smallest, -5, 0, 946684799, Now + 86401},
+     {},
+     70,
+     {{0s, 70}, {1s, 0}}},
+    {"a restart inside the cooldown", Cooldown(600), {}, Now - 5, 70, {{0s, 0}, {594s, 0}, {595s, 70}}},
+    {"a last send in the future counts as now", Cooldown(600), {}, Now + 3600, 70, {{599s, 0}, {600s, 70}}},
+    {"a last send that cannot be right is ignored",
+     Cooldown(600),
+     {},
+     36028798818963958,
+     70,
+     {{0s, 70}, {1s, 0}}},
+    {"without a last send the cooldown counts from the last kept send",
+     Cooldown(60),
+     {Now - 30, Now - 10},
+     {},
+     70,
+     {{49s, 0}, {50s, 70}}},
+    {"the later of the two counts for the cooldown",
+     Cooldown(60),
+     {Now - 10},
+     Now - 40,
+     70,
+     {{49s, 0}, {50s, 70}}},
+    {"the ramp starts afresh after a restart", Ramp(5, 50, 100), {}, Now - 10, 30, {{0s, 30}, {10s, 80}}},
+};
+
+void PrintTo(const TKeptCase& Case, std::ostream* Out) {
+    *Out << Case.Name;
+}
+
+class GuardRailsKeptTest : public testing::TestWithParam<TKeptCase> {};
+
+TEST_P(GuardRailsKeptTest, StartsFromTheKeptTimes) {
+    const TKeptCase& Case = GetParam();
+    TFakeClocks Clocks;
+    TGuardRails Rails = Clocks.Rails(Case.Options);
+    Rails.SetRecentSends(Case.Sends);
+    if (Case.LastSend)
+        Rails.SetLastSend(*Case.LastSend);
+    for (std::size_t Index = 0; Index < Case.Steps.size(); ++Index) {
+        const TStep& Step = Case.Steps[Index];
+        Clocks.Steady = SteadyStart + Step.At;
+        Clocks.Wall = Start + Step.At;
+        SCOPED_TRACE("match " + std::to_string(Index) + " at " + std::to_string(Step.At.count()) + " s");
+        const TGuardVerdict Verdict = Rails.Match(Case.Chosen);
+        EXPECT_EQ(Verdict.Send, Step.Sends != 0);
+        if (Step.Sends != 0) {
+            EXPECT_EQ(Verdict.Intensity, Step.Sends);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Restarts, GuardRailsKeptTest, testing::ValuesIn(KeptCases),
+                         [](const auto& Info) { return CaseName(Info.param.Name); });
+
+TEST(GuardRailsTest, KeepsTheTimesAsTheWallClockReadsNowSortedAndRoundedUp) {
+    TFakeClocks Clocks;
+    TGuardRails Rails = Clocks.Rails(Caps(0, 5));
+    EXPECT_EQ(Rails.LastSend(), std::nullopt);
+    Rails.SetRecentSends({Now - 100, Now - 86400, Now + 50, Now - 200});
+    EXPECT_EQ(Rails.RecentSends(), (std::vector<std::int64_t>{Now - 200, Now - 100, Now}));
+    EXPECT_EQ(Rails.LastSend(), Now);
+
+    Clocks.Advance(1500ms);
+    EXPECT_TRUE(Rails.Match(70).Send);
+    EXPECT_EQ(Rails.LastSend(), Now + 2) << "rounded up: the kept time never frees a limit early";
+    // Set an hour back, the wall clock names every send an hour earlier: how long ago each was is what
+    // is kept.
+    Clocks.Wall -= 1h;
+    EXPECT_EQ(Rails.RecentSends(),
+              (std::vector<std::int64_t>{Now - 3800, Now - 3700, Now - 3600, Now - 3598}));
+    EXPECT_EQ(Rails.LastSend(), Now - 3598);
+    // A day later they are all gone from the caps; the cooldown's time stays.
+    Clocks.Advance(24h);
+    EXPECT_TRUE(Rails.RecentSends().empty());
+    EXPECT_TRUE(Rails.LastSend().has_value());
 }
 
 TEST(GuardRailsTest, PauseSwallowsMatchesAndCountsThemWhenItEnds) {
-    TFakeClock Clock;
-    TGuardRails Rails(Cooldown(5), Clock.Function());
+    TFakeClocks Clocks;
+    TGuardRails Rails = Clocks.Rails(Cooldown(5));
     EXPECT_EQ(Rails.Resume(), std::nullopt) << "no pause, nothing to end";
+    EXPECT_EQ(Rails.PauseEnd(), std::nullopt);
+    EXPECT_EQ(Rails.PauseLeft(), std::nullopt);
 
-    Rails.Pause(Clock.Now + 15min);
+    Rails.Pause(15min);
     EXPECT_TRUE(Rails.Paused());
+    EXPECT_EQ(Rails.PauseEnd(), Start + 15min);
     for (int Index = 0; Index < 3; ++Index) {
-        Clock.Now += 1min;
+        Clocks.Advance(1min);
         const TGuardVerdict Verdict = Rails.Match(70);
         EXPECT_FALSE(Verdict.Send);
         EXPECT_EQ(Verdict.Note, "") << "swallowed matches are told when the pause ends, in one line";
     }
+    // The end shown stays what it was when the pause began; what is left follows the steady clock.
+    Clocks.Wall += 2h;
+    EXPECT_EQ(Rails.PauseEnd(), Start + 15min);
+    EXPECT_EQ(Rails.PauseLeft(), std::chrono::steady_clock::duration(12min));
     EXPECT_EQ(Rails.EndPauseIfDue(), std::nullopt);
-    Clock.Now = Start + 15min;
+    Clocks.Advance(12min);
+    EXPECT_EQ(Rails.PauseLeft(), std::chrono::steady_clock::duration::zero());
     EXPECT_EQ(Rails.EndPauseIfDue(), "The pause is over; it skipped 3 matches.");
     EXPECT_FALSE(Rails.Paused());
     EXPECT_TRUE(Rails.Match(70).Send) << "swallowed matches do not start the cooldown";
 
-    Rails.Pause(Clock.Now + 15min);
+    // Given by its end on the wall clock, the pause lasts until then as the wall clock reads now.
+    Rails.Pause(Clocks.Wall + 15min);
+    EXPECT_EQ(Rails.PauseLeft(), std::chrono::steady_clock::duration(15min));
     EXPECT_EQ(Rails.Resume(), "The pause is over; no match came during it.");
-    Clock.Now += 5s;
+    Clocks.Advance(5s);
     EXPECT_TRUE(Rails.Match(70).Send);
 }
 

@@ -1,0 +1,48 @@
+#include "shockers/ShockerMaximum.h"
+
+#include "common/WholeNumber.h"
+
+#include <stdexcept>
+
+namespace {
+
+bool IsBlankText(std::string_view Text) {
+    for (char C : Text)
+        if (static_cast<unsigned char>(C) > 32)
+            return false;
+    return true;
+}
+
+} // namespace
+
+bool TryReadMaxIntensity(std::string_view Text, std::optional<std::int32_t>& Maximum) {
+    if (IsBlankText(Text)) {
+        Maximum.reset();
+        return true;
+    }
+    std::int32_t Value = 0;
+    if (!TryStrToWholeNumber(Text, Value) || Value < LeastMaxIntensity || Value > MostMaxIntensity)
+        return false;
+    Maximum = Value;
+    return true;
+}
+
+TStimulusIntensity HoldToShockerMaximum(const TShocker& Shocker, std::int32_t Chosen,
+                                        const TStimulusIntensity& Decided, bool RampedUp) {
+    std::optional<std::int32_t> Maximum;
+    if (Shocker.MaxIntensity && !TryReadMaxIntensity(*Shocker.MaxIntensity, Maximum))
+        throw std::runtime_error("The maximum intensity of \"" + Shocker.Name + "\" is \"" +
+                                 *Shocker.MaxIntensity + "\", not a whole number from " +
+                                 std::to_string(LeastMaxIntensity) + " to " +
+                                 std::to_string(MostMaxIntensity) +
+                                 ", so nothing was sent. Correct it with \"Configure shockers\".");
+    if (!Maximum || Decided.Intensity <= *Maximum)
+        return Decided;
+    const std::string Held = "held to this shocker's maximum of " + std::to_string(*Maximum) + ")";
+    return {*Maximum, RampedUp ? " (ramped up from " + std::to_string(Chosen) + ", " + Held
+                               : " (chosen " + std::to_string(Chosen) + ", " + Held};
+}
+
+TStimulusIntensity HoldToShockerMaximum(const TShocker& Shocker, std::int32_t Chosen) {
+    return HoldToShockerMaximum(Shocker, Chosen, {Chosen, ""}, false);
+}
