@@ -10,6 +10,7 @@
 #include "session/StimulusWorker.h"
 #include "session/WatchSession.h"
 #include "settings/StartUpOptions.h"
+#include "shockers/ShockerMaximum.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -19,6 +20,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -28,6 +30,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -205,6 +208,12 @@ void TMainForm::CreateControls() {
     setTabOrder(TitleSearchTextEdit, WatchButton);
     setTabOrder(WatchButton, LogMemo);
 
+    // The status bar sits under the client area, which keeps its size and layout.
+    DeviceStateLabel = new QLabel("Not watching", this);
+    DeviceStateLabel->setObjectName("DeviceStateLabel");
+    statusBar()->setSizeGripEnabled(false);
+    statusBar()->addWidget(DeviceStateLabel, 1);
+
     // The window keeps the size of its content: fixed, with no maximize box.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     adjustSize();
@@ -314,16 +323,18 @@ void TMainForm::RefreshShockers() {
     ShockerComboBox->setCurrentIndex(Index);
 }
 
-std::shared_ptr<IStimulusDevice> TMainForm::CreateSelectedDevice() {
+std::shared_ptr<IStimulusDevice> TMainForm::CreateSelectedDevice(TDeviceStateHandler StateHandler) {
     const int Selected = ShockerComboBox->currentIndex();
     if (Selected < 0)
         throw std::runtime_error("No shocker selected. Add one with \"Configure shockers\".");
-    return (*ShockerList)[Selected].CreateDevice(Logger(), Endpoints);
+    return (*ShockerList)[Selected].CreateDevice(Logger(), Endpoints, std::move(StateHandler));
 }
 
 void TMainForm::Trigger(std::shared_ptr<IStimulusDevice> Device) {
+    const TStimulusIntensity Held =
+        HoldToShockerMaximum((*ShockerList)[ShockerComboBox->currentIndex()], IntensitySpinEdit->value());
     TriggerStimulus(std::move(Device), static_cast<TStimulusType>(StimulusTypeComboBox->currentIndex()),
-                    IntensitySpinEdit->value(), "", Logger());
+                    Held.Intensity, Held.Note, Logger());
 }
 
 void TMainForm::Log(const std::string& Message) {
@@ -399,6 +410,7 @@ void TMainForm::ConfigureShockersButtonClick() {
 void TMainForm::CreateAppSettings() {
     AppSettings = std::make_unique<TSettings>();
     CountedSends = AppSettings->GuardRailSends();
+    CountedLastSend = AppSettings->GuardRailLastSend();
     // A file that exists but cannot be read was written by an earlier start, so no welcome is due; the
     // user is told about the file instead.
     if (!AppSettings->ReadError().empty()) {

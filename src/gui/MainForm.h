@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devices/DeviceState.h"
 #include "devices/ServiceEndpoint.h"
 #include "devices/StimulusDevice.h"
 #include "settings/MainWindowChoices.h"
@@ -20,6 +21,7 @@
 class QAction;
 class QComboBox;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QMenu;
 class QMenuBar;
@@ -45,9 +47,10 @@ public:
     // by its Id, not by its name or place; the first shocker is selected when the old one is gone.
     void RefreshShockers();
     // A new device for the selected shocker; raises when no shocker is selected or the device can't be made.
-    std::shared_ptr<IStimulusDevice> CreateSelectedDevice();
-    // Logs the stimulus now chosen and sends it through Device on a worker thread of its own; returns at
-    // once.
+    // StateHandler, when given, hears of the device's state on the device's threads.
+    std::shared_ptr<IStimulusDevice> CreateSelectedDevice(TDeviceStateHandler StateHandler = {});
+    // Logs the stimulus now chosen, held to the selected shocker's maximum, and sends it through Device on a
+    // worker thread of its own; returns at once.
     void Trigger(std::shared_ptr<IStimulusDevice> Device);
     // Appends a time-stamped line to the log. Any thread; the time is taken at the call.
     void Log(const std::string& Message);
@@ -96,6 +99,8 @@ private:
     QPushButton* WatchButton;
     QGroupBox* LogGroupBox;
     QPlainTextEdit* LogMemo;
+    // Under the client area: whether the device can be reached while watching, "Not watching" otherwise.
+    QLabel* DeviceStateLabel;
     // Made when watching first starts: making one asks the desktop's session bus for a notification area,
     // which would hold up the window's first frame for nothing while the user is not watching.
     TTrayIcon* TrayIcon = nullptr;
@@ -161,12 +166,18 @@ private:
     void OptionsMenuItemClick();
     // The session's reports, on the GUI thread.
     void SessionPauseChanged(std::optional<std::chrono::system_clock::time_point> End);
-    void SessionSendsChanged(const std::vector<std::int64_t>& Sends);
+    void SessionSendsChanged(const std::vector<std::int64_t>& Sends, std::optional<std::int64_t> LastSend);
+    // In the status bar and, while watching, on the notification-area icon's second line.
+    void ShowDeviceState(const QString& Text);
     // The six choice controls are usable exactly when not watching.
     void SetChoiceControlsEnabled(bool Enabled);
     // Null while not watching.
     std::unique_ptr<TWatchSession> Session;
-    // The stimuli the caps count, as the last session left them; the next one starts from these.
+    // Counts the sessions, so that a state a device of an earlier one tells late is not shown.
+    int SessionNumber = 0;
+    // The stimuli the caps count and the last one's time, as the last session left them; the next one
+    // starts from these.
     std::vector<std::int64_t> CountedSends;
+    std::optional<std::int64_t> CountedLastSend;
     QString BaseCaption;
 };

@@ -9,6 +9,7 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -41,7 +42,13 @@ std::u16string TrimmedSearchText(const QString& Text) {
 void TMainForm::WatchButtonClick() {
     if (!Session) {
         SaveChoices();
-        StartWatching();
+        try {
+            StartWatching();
+        } catch (const std::exception& Error) {
+            // The limits' file names the key and how to go on; it belongs in the log beside the box.
+            Log(std::string("Watching did not start. ") + Error.what());
+            throw;
+        }
     } else {
         StopWatching();
         WatchButton->setText("Start watching");
@@ -50,16 +57,28 @@ void TMainForm::WatchButtonClick() {
 }
 
 void TMainForm::StartWatching() {
+    // Limits that cannot be read stop watching here: they are never taken as off.
+    auto GuardRails = std::make_unique<TGuardRails>(AppSettings->GuardRailOptions());
+    GuardRails->SetRecentSends(CountedSends);
+    if (CountedLastSend)
+        GuardRails->SetLastSend(*CountedLastSend);
+
     TWatchChoices Choices;
     Choices.TitleSearchText = TrimmedSearchText(TitleSearchTextEdit->text());
     if (Choices.TitleSearchText.empty())
         throw std::runtime_error("No text to find entered. Enter the text to find in window titles.");
-    Choices.Device = CreateSelectedDevice();
+    // The device tells its state from its own threads; it reaches the window through the hand-over, and
+    // only while this session is the one watching.
+    const int Number = SessionNumber + 1;
+    Choices.Device = CreateSelectedDevice([HandOver = HandOver, this, Number](const TDeviceState& State) {
+        HandOver->Post([this, Number, Text = QString::fromStdString(State.Text)] {
+            if (Session && Number == SessionNumber)
+                ShowDeviceState(Text);
+        });
+    });
     Choices.StimulusType = static_cast<TStimulusType>(StimulusTypeComboBox->currentIndex());
     Choices.Intensity = IntensitySpinEdit->value();
-
-    auto GuardRails = std::make_unique<TGuardRails>(AppSettings->GuardRailOptions());
-    GuardRails->SetRecentSends(CountedSends);
+    Choices.ShockerMaximum = ShockerMaximum((*ShockerList)[ShockerComboBox->currentIndex()]);
 
     // The session reports from its own thread; its reports reach the window through the same hand-over as
     // log lines, so none arrives once the window is going.
@@ -69,11 +88,14 @@ void TMainForm::StartWatching() {
                            this](std::optional<std::chrono::system_clock::time_point> End) {
         HandOver->Post([this, End] { SessionPauseChanged(End); });
     };
-    Events.SendsChanged = [HandOver = HandOver, this](const std::vector<std::int64_t>& Sends) {
-        HandOver->Post([this, Sends] { SessionSendsChanged(Sends); });
+    Events.SendsChanged = [HandOver = HandOver, this](const std::vector<std::int64_t>& Sends,
+                                                      std::optional<std::int64_t> LastSend) {
+        HandOver->Post([this, Sends, LastSend] { SessionSendsChanged(Sends, LastSend); });
     };
     Session = std::make_unique<TWatchSession>(std::move(Choices), std::move(GuardRails), std::move(Events));
+    SessionNumber = Number;
     CreateTrayIcon();
+    ShowDeviceState("No stimulus sent yet");
     WatchButton->setText("Stop watching");
     SetChoiceControlsEnabled(false);
 }
@@ -84,6 +106,13 @@ void TMainForm::StopWatching() {
     // A stimulus under way keeps its own reference to the device.
     Session.reset();
     SessionPauseChanged(std::nullopt);
+    ShowDeviceState("Not watching");
+}
+
+void TMainForm::ShowDeviceState(const QString& Text) {
+    DeviceStateLabel->setText(Text);
+    if (TrayIcon)
+        TrayIcon->SetStateLine(Session ? Text : QString());
 }
 
 void TMainForm::SessionPauseChanged(std::optional<std::chrono::system_clock::time_point> End) {
@@ -93,12 +122,18 @@ void TMainForm::SessionPauseChanged(std::optional<std::chrono::system_clock::tim
         TrayIcon->ShowPaused(End.has_value());
 }
 
-void TMainForm::SessionSendsChanged(const std::vector<std::int64_t>& Sends) {
+void TMainForm::SessionSendsChanged(const std::vector<std::int64_t>& Sends,
+                                    std::optional<std::int64_t> LastSend) {
     CountedSends = Sends;
-    // Kept at once, so that quitting and starting again does not give the caps a fresh start.
-    if (!AppSettings->GuardRailOptions().CapsOn())
+    CountedLastSend = LastSend;
+    // Kept at once, so that quitting and starting again gives neither the caps nor the cooldown a fresh
+    // start.
+    const TGuardRailOptions Options = AppSettings->GuardRailOptionsToEdit();
+    if (!Options.CapsOn() && Options.CooldownSeconds == 0)
         return;
     AppSettings->SetGuardRailSends(Sends);
+    if (LastSend)
+        AppSettings->SetGuardRailLastSend(*LastSend);
     try {
         AppSettings->Save();
     } catch (const std::exception& Error) {
@@ -183,7 +218,8 @@ void TMainForm::StopWatchingRequested() {
 }
 
 void TMainForm::OptionsMenuItemClick() {
-    TOptionsForm Form(AppSettings->GuardRailOptions(), this);
+    // Limits that cannot be used show their defaults here, for the user to correct.
+    TOptionsForm Form(AppSettings->GuardRailOptionsToEdit(), this);
     Form.StartUpOptions()->Load(*AppSettings);
     if (Form.exec() != QDialog::Accepted)
         return;
@@ -193,6 +229,8 @@ void TMainForm::OptionsMenuItemClick() {
     AppSettings->SetGuardRailOptions(Options);
     if (Options.CapsOn() && !CountedSends.empty())
         AppSettings->SetGuardRailSends(CountedSends);
+    if (Options.CooldownSeconds > 0 && CountedLastSend)
+        AppSettings->SetGuardRailLastSend(*CountedLastSend);
     // The settings are kept even when the autostart entry could not be written; its error comes after.
     std::exception_ptr EntryError;
     try {

@@ -3,6 +3,7 @@
 #include "common/LocalTime.h"
 #include "common/ThreadName.h"
 #include "session/StimulusWorker.h"
+#include "shockers/ShockerMaximum.h"
 #include "watch/WindowTitleWatcher.h"
 
 #include <exception>
@@ -82,14 +83,17 @@ void TWatchSession::HandleMatch() {
     std::optional<std::string> PauseOver;
     TGuardVerdict Verdict;
     std::optional<std::vector<std::int64_t>> Sends;
+    std::optional<std::int64_t> LastSend;
     {
         std::lock_guard Lock(Mutex);
         PauseOver = GuardRails->EndPauseIfDue();
         if (PauseOver)
             PauseDeadline.reset();
         Verdict = GuardRails->Match(Choices.Intensity);
-        if (Verdict.Send)
+        if (Verdict.Send) {
             Sends = GuardRails->RecentSends();
+            LastSend = GuardRails->LastSend();
+        }
     }
     if (PauseOver) {
         Log(*PauseOver);
@@ -115,8 +119,8 @@ void TWatchSession::TogglePause() {
             Line = GuardRails->Resume();
             PauseDeadline.reset();
         } else {
-            End = std::chrono::system_clock::now() + PauseLength;
-            GuardRails->Pause(*End);
+            GuardRails->Pause(PauseLength);
+            End = GuardRails->PauseEnd();
             PauseDeadline = std::chrono::steady_clock::now() + PauseLength;
             Line = "Paused: matches send nothing until " + FormatClockTime(*End) + ".";
         }

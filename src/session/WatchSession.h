@@ -26,6 +26,8 @@ struct TWatchChoices {
     std::int32_t Intensity = 70;
     // Not empty; trimmed by whoever asked for it.
     std::u16string TitleSearchText;
+    // The shocker's own maximum intensity, which holds after the guard rails; none when it has none.
+    std::optional<std::int32_t> ShockerMaximum;
 };
 
 // What a session tells whoever shows it. Each may be empty.
@@ -35,9 +37,10 @@ struct TWatchSessionEvents {
     // The pause began or ended (nullopt); the wall-clock time it ends. On the thread that paused or resumed,
     // or on the session's thread when the pause ran out.
     std::function<void(std::optional<std::chrono::system_clock::time_point> PauseEnd)> PauseChanged;
-    // A stimulus from a match was counted: the times the caps count now (seconds since 1970, oldest first),
-    // for keeping across restarts. On the session's thread.
-    std::function<void(const std::vector<std::int64_t>& Sends)> SendsChanged;
+    // A stimulus from a match was counted: the times the caps count now and the last one's (seconds since
+    // 1970, oldest first), for keeping across restarts. On the session's thread.
+    std::function<void(const std::vector<std::int64_t>& Sends, std::optional<std::int64_t> LastSend)>
+        SendsChanged;
 };
 
 // Watching, from start to stop: the title watcher, the device, the guard rails and their pause, and the

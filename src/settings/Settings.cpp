@@ -64,19 +64,30 @@ void TSettings::SetShowWelcomeMessage(bool Value) {
 }
 
 TGuardRailOptions TSettings::GuardRailOptions() const {
-    if (!ReadErrorText.empty()) {
+    return ReadGuardRailOptions(true);
+}
+
+TGuardRailOptions TSettings::GuardRailOptionsToEdit() const {
+    return ReadGuardRailOptions(false);
+}
+
+TGuardRailOptions TSettings::ReadGuardRailOptions(bool Strict) const {
+    if (!ReadErrorText.empty() && Strict) {
         std::string Message = ReadErrorText;
         if (!Message.ends_with('.'))
             Message += '.';
         throw std::runtime_error(Message + std::string(UnreadableFileAdvice));
     }
     // A missing key is the limit's default; a value that is there but cannot be used is never taken as off.
-    auto Read = [this](std::string_view Key, int Least, int Most, int Default) {
+    auto Read = [this, Strict](std::string_view Key, int Least, int Most, int Default) {
         const std::string Text = IniFile.ReadString(GuardRailsSection, Key, MissingValue);
         if (Text == MissingValue)
             return Default;
         std::int32_t Value = 0;
-        if (!TryStrToWholeNumber(Text, Value) || Value < Least || Value > Most)
+        const bool Usable = TryStrToWholeNumber(Text, Value) && Value >= Least && Value <= Most;
+        if (!Usable && !Strict)
+            return Default;
+        if (!Usable)
             throw std::runtime_error("The limits on stimuli in \"" + IniFile.FilePath() +
                                      "\" cannot be used: \"" + std::string(Key) + "=" + Text + "\" in [" +
                                      std::string(GuardRailsSection) + "] is not " + RangeText(Least, Most) +

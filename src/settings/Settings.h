@@ -35,6 +35,9 @@ public:
     // number in its range, or a file that could not be read (ReadError), raises a finished message that
     // names the file, the key and the reason and says how to go on; no limit is then taken as off.
     TGuardRailOptions GuardRailOptions() const;
+    // The same for the Options dialog, where the user corrects them: a value that cannot be used gives its
+    // limit's default instead of raising, and a file that could not be read gives the defaults.
+    TGuardRailOptions GuardRailOptionsToEdit() const;
     void SetGuardRailOptions(const TGuardRailOptions& Options);
     // When the stimuli counted by the caps were sent (seconds since 1970), so that a restart does not
     // reset the caps; what cannot be read is left out.
@@ -55,5 +58,6 @@ public:
 
 private:
     TIniDocument IniFile;
+    TGuardRailOptions ReadGuardRailOptions(bool Strict) const;
     std::string ReadErrorText;
 };

@@ -27,8 +27,7 @@ bool TryReadMaxIntensity(std::string_view Text, std::optional<std::int32_t>& Max
     return true;
 }
 
-TStimulusIntensity HoldToShockerMaximum(const TShocker& Shocker, std::int32_t Chosen,
-                                        const TStimulusIntensity& Decided, bool RampedUp) {
+std::optional<std::int32_t> ShockerMaximum(const TShocker& Shocker) {
     std::optional<std::int32_t> Maximum;
     if (Shocker.MaxIntensity && !TryReadMaxIntensity(*Shocker.MaxIntensity, Maximum))
         throw std::runtime_error("The maximum intensity of \"" + Shocker.Name + "\" is \"" +
@@ -36,11 +35,21 @@ TStimulusIntensity HoldToShockerMaximum(const TShocker& Shocker, std::int32_t Ch
                                  std::to_string(LeastMaxIntensity) + " to " +
                                  std::to_string(MostMaxIntensity) +
                                  ", so nothing was sent. Correct it with \"Configure shockers\".");
+    return Maximum;
+}
+
+TStimulusIntensity HoldToMaximum(std::optional<std::int32_t> Maximum, std::int32_t Chosen,
+                                 const TStimulusIntensity& Decided, bool RampedUp) {
     if (!Maximum || Decided.Intensity <= *Maximum)
         return Decided;
     const std::string Held = "held to this shocker's maximum of " + std::to_string(*Maximum) + ")";
     return {*Maximum, RampedUp ? " (ramped up from " + std::to_string(Chosen) + ", " + Held
                                : " (chosen " + std::to_string(Chosen) + ", " + Held};
+}
+
+TStimulusIntensity HoldToShockerMaximum(const TShocker& Shocker, std::int32_t Chosen,
+                                        const TStimulusIntensity& Decided, bool RampedUp) {
+    return HoldToMaximum(ShockerMaximum(Shocker), Chosen, Decided, RampedUp);
 }
 
 TStimulusIntensity HoldToShockerMaximum(const TShocker& Shocker, std::int32_t Chosen) {

@@ -25,6 +25,14 @@ struct TStimulusIntensity {
     std::string Note;
 };
 
+// Shocker's maximum, none when it has none. Raises, naming the shocker, when it is neither blank nor a whole
+// number from 1 to 100 (a list file edited by hand): then nothing may be sent.
+std::optional<std::int32_t> ShockerMaximum(const TShocker& Shocker);
+
+// Decided held to Maximum (see below); for whoever read the maximum before.
+TStimulusIntensity HoldToMaximum(std::optional<std::int32_t> Maximum, std::int32_t Chosen,
+                                 const TStimulusIntensity& Decided, bool RampedUp);
+
 // The stimulus for Shocker held to its maximum. Chosen is the user's choice; Decided is what the guard rails
 // made of it with their note, and RampedUp whether their ramp raised it. When the maximum holds the
 // stimulus down, its note replaces the guard rails' ceiling: that is no longer what sets the intensity

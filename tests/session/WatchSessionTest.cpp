@@ -73,7 +73,7 @@ public:
         Events.PauseChanged = [this](std::optional<std::chrono::system_clock::time_point> End) {
             Add(Pauses, End ? "paused" : "resumed");
         };
-        Events.SendsChanged = [this](const std::vector<std::int64_t>& Sends) {
+        Events.SendsChanged = [this](const std::vector<std::int64_t>& Sends, std::optional<std::int64_t>) {
             Add(SendCounts, std::to_string(Sends.size()));
         };
         return Events;
