@@ -2,6 +2,7 @@
 
 #include "common/LocalTime.h"
 #include "common/ThreadName.h"
+#include "devices/DeviceState.h"
 #include "session/StimulusWorker.h"
 #include "shockers/ShockerMaximum.h"
 #include "watch/WindowTitleWatcher.h"
@@ -15,10 +16,12 @@ TWatchSession::TWatchSession(TWatchChoices Choices, std::unique_ptr<TGuardRails>
     : Choices(std::move(Choices)), Events(std::move(Events)), PauseLength(PauseLength),
       GuardRails(std::move(GuardRails)), Thread([this] { Execute(); }) {
     try {
-        Watcher = std::make_unique<TWindowTitleWatcher>(
+        auto NewWatcher = std::make_unique<TWindowTitleWatcher>(
             this->Choices.TitleSearchText, [this](TWindowTitleWatcher&) { HandleMatch(); },
             [this](std::function<void()> Action) { Post(std::move(Action)); }, this->Events.Log,
             std::move(Source));
+        std::lock_guard Lock(Mutex);
+        Watcher = std::move(NewWatcher);
     } catch (...) {
         {
             std::lock_guard Lock(Mutex);
@@ -31,10 +34,14 @@ TWatchSession::TWatchSession(TWatchChoices Choices, std::unique_ptr<TGuardRails>
 }
 
 TWatchSession::~TWatchSession() {
+    bool ZapWasPending = false;
     {
         std::lock_guard Lock(Mutex);
         Stopping = true;
+        ZapWasPending = PendingZap.has_value();
     }
+    if (ZapWasPending)
+        Log("Zap cancelled: watching stopped.");
     Wake.notify_all();
     Thread.join();
     // No queued match can run any more; what the watcher's thread still posts is dropped.
@@ -67,16 +74,27 @@ void TWatchSession::Execute() noexcept {
                 Log("A match could not be handled, for a reason the program did not expect.");
             }
             Lock.lock();
+        } else if (PendingZap && std::chrono::steady_clock::now() >= PendingZap->Deadline) {
+            Lock.unlock();
+            EndWarning();
+            Lock.lock();
         } else if (PauseDeadline && std::chrono::steady_clock::now() >= *PauseDeadline) {
             Lock.unlock();
             EndPause();
             Lock.lock();
-        } else if (PauseDeadline) {
-            Wake.wait_until(Lock, *PauseDeadline);
+        } else if (const auto Deadline = NextDeadline()) {
+            Wake.wait_until(Lock, *Deadline);
         } else {
             Wake.wait(Lock);
         }
     }
+}
+
+std::optional<std::chrono::steady_clock::time_point> TWatchSession::NextDeadline() const {
+    std::optional<std::chrono::steady_clock::time_point> Next = PauseDeadline;
+    if (PendingZap && (!Next || PendingZap->Deadline < *Next))
+        Next = PendingZap->Deadline;
+    return Next;
 }
 
 void TWatchSession::HandleMatch() {
@@ -84,13 +102,21 @@ void TWatchSession::HandleMatch() {
     TGuardVerdict Verdict;
     std::optional<std::vector<std::int64_t>> Sends;
     std::optional<std::int64_t> LastSend;
+    const bool Warn = Choices.WarnBeforeZap && Choices.StimulusType == stZap;
     {
         std::lock_guard Lock(Mutex);
+        // The zap under way answers this match already.
+        if (PendingZap)
+            return;
         PauseOver = GuardRails->EndPauseIfDue();
         if (PauseOver)
             PauseDeadline.reset();
-        Verdict = GuardRails->Match(Choices.Intensity);
-        if (Verdict.Send) {
+        // A zap after a warning counts only once it goes out: one called off uses up no cap or cooldown.
+        Verdict = Warn ? GuardRails->Decide(Choices.Intensity) : GuardRails->Match(Choices.Intensity);
+        if (Verdict.Send && Warn) {
+            PendingZap =
+                TPendingZap{Verdict, std::chrono::steady_clock::now() + Choices.WarnBeforeZap->Delay};
+        } else if (Verdict.Send) {
             Sends = GuardRails->RecentSends();
             LastSend = GuardRails->LastSend();
         }
@@ -99,20 +125,67 @@ void TWatchSession::HandleMatch() {
         Log(*PauseOver);
         TellPause(std::nullopt);
     }
-    if (Verdict.Send) {
-        TriggerStimulus(Choices.Device, Choices.StimulusType, Verdict.Intensity, Verdict.IntensityNote,
+    if (Verdict.Send && Warn) {
+        Wake.notify_all();
+        const TZapWarning& Warning = *Choices.WarnBeforeZap;
+        const TStimulusIntensity Held =
+            HoldToMaximum(Choices.ShockerMaximum, Warning.Intensity, {Warning.Intensity, ""}, false);
+        TriggerStimulus(Choices.Device, Warning.Stimulus, Held.Intensity,
+                        Held.Note + " as a warning: the zap follows in " + SecondsText(Warning.Delay) +
+                            " unless the page is left",
                         Events.Log);
-        // Told at once, so that quitting and starting again does not give the caps a fresh start.
+        return;
+    }
+    if (Verdict.Send) {
+        const TStimulusIntensity Sent =
+            HoldToMaximum(Choices.ShockerMaximum, Choices.Intensity,
+                          {Verdict.Intensity, Verdict.IntensityNote}, Verdict.RampedUp);
+        TriggerStimulus(Choices.Device, Choices.StimulusType, Sent.Intensity, Sent.Note, Events.Log);
+        // Told at once, so that quitting and starting again gives neither the caps nor the cooldown a fresh
+        // start.
         if (Events.SendsChanged)
-            Events.SendsChanged(*Sends);
+            Events.SendsChanged(*Sends, LastSend);
     }
     if (!Verdict.Note.empty())
         Log(Verdict.Note);
 }
 
+void TWatchSession::EndWarning() {
+    std::optional<TPendingZap> Zap;
+    bool StillShown = false;
+    std::string CapNote;
+    std::vector<std::int64_t> Sends;
+    std::optional<std::int64_t> LastSend;
+    {
+        std::lock_guard Lock(Mutex);
+        Zap = std::exchange(PendingZap, std::nullopt);
+        if (!Zap)
+            return;
+        StillShown = Watcher && Watcher->AnyWindowShowsText();
+        if (StillShown) {
+            CapNote = GuardRails->Count(Zap->Verdict);
+            Sends = GuardRails->RecentSends();
+            LastSend = GuardRails->LastSend();
+        }
+    }
+    if (!StillShown) {
+        Log("Zap cancelled: the page was left within " + SecondsText(Choices.WarnBeforeZap->Delay) + ".");
+        return;
+    }
+    const TStimulusIntensity Sent =
+        HoldToMaximum(Choices.ShockerMaximum, Choices.Intensity,
+                      {Zap->Verdict.Intensity, Zap->Verdict.IntensityNote}, Zap->Verdict.RampedUp);
+    TriggerStimulus(Choices.Device, stZap, Sent.Intensity, Sent.Note, Events.Log);
+    if (Events.SendsChanged)
+        Events.SendsChanged(Sends, LastSend);
+    if (!CapNote.empty())
+        Log(CapNote);
+}
+
 void TWatchSession::TogglePause() {
     std::optional<std::string> Line;
     std::optional<std::chrono::system_clock::time_point> End;
+    bool ZapCancelled = false;
     {
         std::lock_guard Lock(Mutex);
         if (GuardRails->Paused()) {
@@ -123,11 +196,15 @@ void TWatchSession::TogglePause() {
             End = GuardRails->PauseEnd();
             PauseDeadline = std::chrono::steady_clock::now() + PauseLength;
             Line = "Paused: matches send nothing until " + FormatClockTime(*End) + ".";
+            ZapCancelled = PendingZap.has_value();
+            PendingZap.reset();
         }
     }
     Wake.notify_all();
     if (Line)
         Log(*Line);
+    if (ZapCancelled)
+        Log("Zap cancelled: matches are paused.");
     TellPause(End);
 }
 

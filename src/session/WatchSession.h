@@ -19,6 +19,14 @@
 
 class TWindowTitleWatcher;
 
+// A warning sent before each zap from a match, which then waits; the zap follows only if a watched window
+// still shows the text when the delay is over.
+struct TZapWarning {
+    TStimulusType Stimulus = stVibrate;
+    std::int32_t Intensity = 50;
+    std::chrono::milliseconds Delay{5000};
+};
+
 // The choices a session is started with; they hold until it stops.
 struct TWatchChoices {
     std::shared_ptr<IStimulusDevice> Device;
@@ -28,6 +36,8 @@ struct TWatchChoices {
     std::u16string TitleSearchText;
     // The shocker's own maximum intensity, which holds after the guard rails; none when it has none.
     std::optional<std::int32_t> ShockerMaximum;
+    // None: zaps are sent at once, as every other stimulus.
+    std::optional<TZapWarning> WarnBeforeZap;
 };
 
 // What a session tells whoever shows it. Each may be empty.
@@ -89,15 +99,25 @@ private:
     // When the pause runs out on the monotonic clock, so that moving the wall clock neither ends it early
     // nor holds it longer.
     std::optional<std::chrono::steady_clock::time_point> PauseDeadline;
+    // A zap whose warning went out, waiting for its delay; the guard rails have not counted it yet.
+    struct TPendingZap {
+        TGuardVerdict Verdict;
+        std::chrono::steady_clock::time_point Deadline;
+    };
+    std::optional<TPendingZap> PendingZap;
 
     std::thread Thread;
-    // Made after the thread, whose queue takes its notifications; destroyed once that thread ended.
+    // Made after the thread, whose queue takes its notifications; destroyed once that thread ended. Set
+    // under Mutex, since the thread asks it whether the text is still shown.
     std::unique_ptr<TWindowTitleWatcher> Watcher;
 
     void Execute() noexcept;
     void Post(std::function<void()> Action);
     void HandleMatch();
     void EndPause();
+    // The pending zap's delay is over: sent when a watched window still shows the text, else called off.
+    void EndWarning();
+    std::optional<std::chrono::steady_clock::time_point> NextDeadline() const;
     void Log(const std::string& Line) const;
     void TellPause(std::optional<std::chrono::system_clock::time_point> End) const;
 };

@@ -1,8 +1,8 @@
 #include "settings/AutostartEntry.h"
 
-#include "settings/DesktopEntryText.h"
 #include "common/DataFilePath.h"
 #include "common/WholeFile.h"
+#include "settings/DesktopEntryText.h"
 
 #include <cerrno>
 #include <cstdlib>

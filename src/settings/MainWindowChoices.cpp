@@ -1,7 +1,7 @@
 #include "settings/MainWindowChoices.h"
 
-#include "settings/Settings.h"
 #include "common/WholeNumber.h"
+#include "settings/Settings.h"
 
 #include <string_view>
 

@@ -71,35 +71,77 @@ TGuardRailOptions TSettings::GuardRailOptionsToEdit() const {
     return ReadGuardRailOptions(false);
 }
 
+void TSettings::CheckReadable() const {
+    if (ReadErrorText.empty())
+        return;
+    std::string Message = ReadErrorText;
+    if (!Message.ends_with('.'))
+        Message += '.';
+    throw std::runtime_error(Message + std::string(UnreadableFileAdvice));
+}
+
+int TSettings::ReadCheckedNumber(std::string_view Section, std::string_view Key, int Least, int Most,
+                                 int Default, bool Strict, std::string_view AllowedText,
+                                 bool (*Allowed)(int)) const {
+    // A missing key is the default; a value that is there but cannot be used is never taken as off.
+    const std::string Text = IniFile.ReadString(Section, Key, MissingValue);
+    if (Text == MissingValue)
+        return Default;
+    std::int32_t Value = 0;
+    const bool Usable = TryStrToWholeNumber(Text, Value) && Value >= Least && Value <= Most &&
+                        (Allowed == nullptr || Allowed(Value));
+    if (Usable)
+        return Value;
+    if (!Strict)
+        return Default;
+    throw std::runtime_error("The limits on stimuli in \"" + IniFile.FilePath() + "\" cannot be used: \"" +
+                             std::string(Key) + "=" + Text + "\" in [" + std::string(Section) + "] is not " +
+                             (AllowedText.empty() ? RangeText(Least, Most) : std::string(AllowedText)) + "." +
+                             std::string(BadValueAdvice));
+}
+
 TGuardRailOptions TSettings::ReadGuardRailOptions(bool Strict) const {
-    if (!ReadErrorText.empty() && Strict) {
-        std::string Message = ReadErrorText;
-        if (!Message.ends_with('.'))
-            Message += '.';
-        throw std::runtime_error(Message + std::string(UnreadableFileAdvice));
-    }
-    // A missing key is the limit's default; a value that is there but cannot be used is never taken as off.
-    auto Read = [this, Strict](std::string_view Key, int Least, int Most, int Default) {
-        const std::string Text = IniFile.ReadString(GuardRailsSection, Key, MissingValue);
-        if (Text == MissingValue)
-            return Default;
-        std::int32_t Value = 0;
-        const bool Usable = TryStrToWholeNumber(Text, Value) && Value >= Least && Value <= Most;
-        if (!Usable && !Strict)
-            return Default;
-        if (!Usable)
-            throw std::runtime_error("The limits on stimuli in \"" + IniFile.FilePath() +
-                                     "\" cannot be used: \"" + std::string(Key) + "=" + Text + "\" in [" +
-                                     std::string(GuardRailsSection) + "] is not " + RangeText(Least, Most) +
-                                     "." + std::string(BadValueAdvice));
-        return static_cast<int>(Value);
-    };
+    if (Strict)
+        CheckReadable();
     const TGuardRailOptions Defaults;
     TGuardRailOptions Options;
     for (const TGuardRailKey& Key : GuardRailKeys)
-        Options.*Key.Member = Read(Key.Key, Key.Least, Key.Most, Defaults.*Key.Member);
-    Options.Ramp = Read(GuardRailRampKey, 0, 1, Defaults.Ramp ? 1 : 0) == 1;
+        Options.*Key.Member =
+            ReadCheckedNumber(GuardRailsSection, Key.Key, Key.Least, Key.Most, Defaults.*Key.Member, Strict);
+    Options.Ramp =
+        ReadCheckedNumber(GuardRailsSection, GuardRailRampKey, 0, 1, Defaults.Ramp ? 1 : 0, Strict) == 1;
     return Options;
+}
+
+TWarnFirstOptions TSettings::WarnFirstOptions() const {
+    return ReadWarnFirstOptions(true);
+}
+
+TWarnFirstOptions TSettings::WarnFirstOptionsToEdit() const {
+    return ReadWarnFirstOptions(false);
+}
+
+TWarnFirstOptions TSettings::ReadWarnFirstOptions(bool Strict) const {
+    if (Strict)
+        CheckReadable();
+    const TWarnFirstOptions Defaults;
+    TWarnFirstOptions Options;
+    Options.Enabled = ReadCheckedNumber(WarnFirstSection, WarnFirstEnabledKey, 0, 1, 0, Strict) == 1;
+    Options.Stimulus = static_cast<TStimulusType>(ReadCheckedNumber(
+        WarnFirstSection, WarnFirstStimulusKey, 0, 2, Defaults.Stimulus, Strict, "0 (Vibrate) or 2 (Beep)",
+        [](int Value) { return IsWarningStimulus(static_cast<TStimulusType>(Value)); }));
+    Options.Intensity = ReadCheckedNumber(WarnFirstSection, WarnFirstIntensityKey, LeastWarnFirstIntensity,
+                                          MostWarnFirstIntensity, Defaults.Intensity, Strict);
+    Options.Seconds = ReadCheckedNumber(WarnFirstSection, WarnFirstSecondsKey, LeastWarnFirstSeconds,
+                                        MostWarnFirstSeconds, Defaults.Seconds, Strict);
+    return Options;
+}
+
+void TSettings::SetWarnFirstOptions(const TWarnFirstOptions& Options) {
+    IniFile.WriteString(WarnFirstSection, WarnFirstEnabledKey, Options.Enabled ? "1" : "0");
+    IniFile.WriteString(WarnFirstSection, WarnFirstStimulusKey, std::to_string(Options.Stimulus));
+    IniFile.WriteString(WarnFirstSection, WarnFirstIntensityKey, std::to_string(Options.Intensity));
+    IniFile.WriteString(WarnFirstSection, WarnFirstSecondsKey, std::to_string(Options.Seconds));
 }
 
 void TSettings::SetGuardRailOptions(const TGuardRailOptions& Options) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/IniDocument.h"
+#include "settings/WarnFirstOptions.h"
 #include "watch/GuardRails.h"
 
 #include <cstdint>
@@ -39,6 +40,11 @@ public:
     // limit's default instead of raising, and a file that could not be read gives the defaults.
     TGuardRailOptions GuardRailOptionsToEdit() const;
     void SetGuardRailOptions(const TGuardRailOptions& Options);
+    // "Warn before a zap" (see WarnFirstOptions.h), read and checked as the limits are: a missing key gives
+    // its default, a value that cannot be used raises (or, for the Options dialog, gives its default).
+    TWarnFirstOptions WarnFirstOptions() const;
+    TWarnFirstOptions WarnFirstOptionsToEdit() const;
+    void SetWarnFirstOptions(const TWarnFirstOptions& Options);
     // When the stimuli counted by the caps were sent (seconds since 1970), so that a restart does not
     // reset the caps; what cannot be read is left out.
     std::vector<std::int64_t> GuardRailSends() const;
@@ -59,5 +65,12 @@ public:
 private:
     TIniDocument IniFile;
     TGuardRailOptions ReadGuardRailOptions(bool Strict) const;
+    TWarnFirstOptions ReadWarnFirstOptions(bool Strict) const;
+    // The whole number at Key, Default when it is missing; one outside Least..Most (or, with Allowed, not one
+    // it accepts) raises when Strict and gives Default otherwise.
+    int ReadCheckedNumber(std::string_view Section, std::string_view Key, int Least, int Most, int Default,
+                          bool Strict, std::string_view AllowedText = {},
+                          bool (*Allowed)(int) = nullptr) const;
+    void CheckReadable() const;
     std::string ReadErrorText;
 };

@@ -104,6 +104,13 @@ void TGuardRails::SetLastSend(std::int64_t Seconds) {
 }
 
 TGuardVerdict TGuardRails::Match(std::int32_t ChosenIntensity) {
+    TGuardVerdict Verdict = Decide(ChosenIntensity);
+    if (Verdict.Send)
+        Verdict.Note = Count(Verdict);
+    return Verdict;
+}
+
+TGuardVerdict TGuardRails::Decide(std::int32_t ChosenIntensity) {
     const TSteadyTime Now = SteadyClock();
     TGuardVerdict Verdict;
     if (PausedUntil && Now < *PausedUntil) {
@@ -154,21 +161,27 @@ TGuardVerdict TGuardRails::Match(std::int32_t ChosenIntensity) {
         Verdict.IntensityNote = " (chosen " + std::to_string(ChosenIntensity) + ", held to the ceiling of " +
                                 std::to_string(CurrentOptions.Ceiling) + ")";
 
+    Verdict.RampIntensity = RampIntensity;
+    return Verdict;
+}
+
+std::string TGuardRails::Count(const TGuardVerdict& Verdict) {
+    const TSteadyTime Now = SteadyClock();
+    ForgetOldSends(Now);
     LastSendTime = Now;
-    LastRampIntensity = RampIntensity;
+    LastRampIntensity = Verdict.RampIntensity;
     Sends.push_back(Now);
+    const TCap Caps[] = {{CurrentOptions.HourlyCap, Hour, "hourly"}, {CurrentOptions.DailyCap, Day, "daily"}};
     for (const TCap& Cap : Caps) {
         if (Cap.Limit <= 0)
             continue;
         const auto InWindow = std::find_if(Sends.begin(), Sends.end(),
                                            [&](TSteadyTime Sent) { return Sent > Now - Cap.Window; });
-        if (Sends.end() - InWindow == Cap.Limit) {
-            Verdict.Note = "The " + std::string(Cap.Name) + " cap of " + std::to_string(Cap.Limit) +
-                           " stimuli is reached: further matches are skipped until a slot frees.";
-            break;
-        }
+        if (Sends.end() - InWindow == Cap.Limit)
+            return "The " + std::string(Cap.Name) + " cap of " + std::to_string(Cap.Limit) +
+                   " stimuli is reached: further matches are skipped until a slot frees.";
     }
-    return Verdict;
+    return {};
 }
 
 void TGuardRails::Pause(std::chrono::steady_clock::duration Length) {

@@ -38,6 +38,8 @@ struct TGuardVerdict {
     std::string IntensityNote;
     // Whether the ramp raised the chosen intensity, for notes added after the guard rails'.
     bool RampedUp = false;
+    // The intensity before the ceiling, which the ramp builds on when this stimulus is counted.
+    std::int32_t RampIntensity = 0;
     // A line for the log: why the match was skipped, or that this stimulus used up a cap. May be empty:
     // matches swallowed by a pause are counted, not logged one by one.
     std::string Note;
@@ -85,6 +87,11 @@ public:
     // The answer for a match now, with ChosenIntensity (1-100) the user's choice. A stimulus that is sent
     // is counted at once.
     TGuardVerdict Match(std::int32_t ChosenIntensity);
+    // The same answer without counting the stimulus, for one that may still be called off (a zap that
+    // waits for its warning); Count it when it is sent. A match swallowed by a pause counts as one.
+    TGuardVerdict Decide(std::int32_t ChosenIntensity);
+    // Counts a stimulus that Decide allowed as sent now; returns the note when it used up a cap.
+    std::string Count(const TGuardVerdict& Verdict);
 
     // Sends nothing for Length from now; a pause already on is moved.
     void Pause(std::chrono::steady_clock::duration Length);

@@ -27,12 +27,17 @@ namespace {
 // The hook callback carries no user data; it finds its watcher through the thread it runs on.
 thread_local TTitleEventSource::TImpl* CurrentWatcher = nullptr;
 
-void CALLBACK WinEventProc(HWINEVENTHOOK, DWORD, HWND Window, LONG ObjectId, LONG ChildId, DWORD, DWORD) {
+void CALLBACK WinEventProc(HWINEVENTHOOK, DWORD Event, HWND Window, LONG ObjectId, LONG ChildId, DWORD,
+                           DWORD) {
     // Only the window itself, not a control, caption part or list item inside it.
     if (ObjectId != OBJID_WINDOW || ChildId != CHILDID_SELF || CurrentWatcher == nullptr)
         return;
     try {
-        CurrentWatcher->CheckWindow(Window);
+        // A closed window no longer shows the text, and Windows may give its handle to the next one.
+        if (Event == EVENT_OBJECT_DESTROY)
+            CurrentWatcher->Matcher->WindowDestroyed(reinterpret_cast<std::uintptr_t>(Window));
+        else
+            CurrentWatcher->CheckWindow(Window);
     } catch (...) {
         // Nothing may unwind into the system's caller; Run rethrows it once the loop has ended.
         if (!CurrentWatcher->Failure)
@@ -103,6 +108,14 @@ void TTitleEventSource::Run(TTitleMatcher& Matcher, const std::function<void()>&
             "Can't watch window titles: Windows refused the window event hook (error " +
             std::to_string(GetLastError()) + "). Restart Nudgekit, then start watching again.");
     THook Hook(Handle);
+    const HWINEVENTHOOK DestroyHandle =
+        SetWinEventHook(EVENT_OBJECT_DESTROY, EVENT_OBJECT_DESTROY, nullptr, WinEventProc, 0, 0,
+                        WINEVENT_OUTOFCONTEXT | WINEVENT_SKIPOWNPROCESS);
+    if (DestroyHandle == nullptr)
+        throw ETitleWatchUnavailable(
+            "Can't watch window titles: Windows refused the window event hook (error " +
+            std::to_string(GetLastError()) + "). Restart Nudgekit, then start watching again.");
+    THook DestroyHook(DestroyHandle);
     OnListening({});
 
     for (;;) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -153,7 +154,7 @@ TEST_F(WatchSessionTest, EachMatchSendsTheChosenStimulusOnceAndLogsIt) {
         SCOPED_TRACE(Case.Line);
         Device = std::make_shared<TRecordingDevice>();
         TReports CaseReports;
-        TWatchChoices Choices{Device, Case.Type, Case.Intensity, u"Blocked"};
+        TWatchChoices Choices{Device, Case.Type, Case.Intensity, u"Blocked", {}, {}};
         TWatchSession Session(std::move(Choices), std::make_unique<TGuardRails>(), CaseReports.Events(),
                               Desktop->MakeSource());
         ASSERT_TRUE(Session.WaitUntilListening(10s));
@@ -212,7 +213,7 @@ TEST_F(WatchSessionTest, APauseSwallowsMatchesUntilResumedOrRunOut) {
 
     // A short pause runs out by itself, on the session's thread, without a match to notice it.
     TReports Short;
-    TWatchChoices Choices{Device, stVibrate, 50, u"Blocked"};
+    TWatchChoices Choices{Device, stVibrate, 50, u"Blocked", {}, {}};
     TWatchSession Brief(std::move(Choices), std::make_unique<TGuardRails>(), Short.Events(),
                         Desktop->MakeSource(), 200ms);
     Brief.TogglePause();
@@ -247,9 +248,105 @@ TEST_F(WatchSessionTest, StoppingDoesNotWaitForAStimulusThatHangs) {
     EXPECT_EQ(Device->Received().size(), 1u);
 }
 
+// "Warn before a zap": the warning at once, the zap after the delay only while a window still shows the text.
+class WarnFirstTest : public WatchSessionTest {
+protected:
+    static constexpr auto Delay = 300ms;
+
+    std::unique_ptr<TWatchSession> StartWarning(TGuardRailOptions Options = {}) {
+        TWatchChoices Choices{Device, stZap, 60, u"Blocked by Cold Turkey", {}, {}};
+        Choices.WarnBeforeZap = TZapWarning{stBeep, 20, Delay};
+        auto Session =
+            std::make_unique<TWatchSession>(std::move(Choices), std::make_unique<TGuardRails>(Options),
+                                            Reports.Events(), Desktop->MakeSource());
+        EXPECT_TRUE(Session->WaitUntilListening(10s));
+        return Session;
+    }
+
+    static constexpr const char* WarningLine =
+        "Triggered Beep at intensity 20 as a warning: the zap follows in 0.3 s unless the page is left";
+};
+
+TEST_F(WarnFirstTest, TheZapFollowsTheWarningWhenThePageStays) {
+    auto Session = StartWarning();
+    const auto Start = std::chrono::steady_clock::now();
+    Match();
+    ASSERT_TRUE(Device->WaitForStimuli(2));
+    EXPECT_GE(std::chrono::steady_clock::now() - Start, Delay);
+    EXPECT_THAT(Device->Received(), ElementsAre("Beep 20", "Zap 60"));
+    ASSERT_TRUE(Reports.WaitForLines(2));
+    EXPECT_THAT(Reports.LogLines(), ElementsAre(WarningLine, "Triggered Zap at intensity 60"));
+    EXPECT_THAT(Reports.SendReports(), ElementsAre("1"));
+}
+
+TEST_F(WarnFirstTest, LeavingThePageClosingTheWindowPausingOrStoppingCallsTheZapOff) {
+    struct TCase {
+        const char* Name;
+        std::function<void(TFakeDesktop&, std::unique_ptr<TWatchSession>&)> Action;
+        const char* Line;
+    };
+    const TCase Cases[] = {
+        {"the title changes away",
+         [](TFakeDesktop& Desktop, auto&) { Desktop.SetTitle(1, std::string("New tab - Browser")); },
+         "Zap cancelled: the page was left within 0.3 s."},
+        {"the window closes", [](TFakeDesktop& Desktop, auto&) { Desktop.CloseWindow(1); },
+         "Zap cancelled: the page was left within 0.3 s."},
+        {"matches are paused", [](TFakeDesktop&, auto& Session) { Session->TogglePause(); },
+         "Zap cancelled: matches are paused."},
+        {"watching stops", [](TFakeDesktop&, auto& Session) { Session.reset(); },
+         "Zap cancelled: watching stopped."},
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        Device = std::make_shared<TRecordingDevice>();
+        TReports CaseReports;
+        TWatchChoices Choices{Device, stZap, 60, u"Blocked by Cold Turkey", {}, {}};
+        Choices.WarnBeforeZap = TZapWarning{stBeep, 20, Delay};
+        auto Session = std::make_unique<TWatchSession>(std::move(Choices), std::make_unique<TGuardRails>(),
+                                                       CaseReports.Events(), Desktop->MakeSource());
+        ASSERT_TRUE(Session->WaitUntilListening(10s));
+        Match();
+        ASSERT_TRUE(Device->WaitForStimuli(1));
+        Case.Action(*Desktop, Session);
+        if (Session) {
+            ASSERT_TRUE(Desktop->WaitUntilSeen());
+        }
+        std::this_thread::sleep_for(Delay + 300ms);
+        EXPECT_THAT(Device->Received(), ElementsAre("Beep 20"));
+        EXPECT_THAT(CaseReports.LogLines(), testing::Contains(Case.Line));
+        EXPECT_THAT(CaseReports.SendReports(), testing::IsEmpty());
+        Session.reset();
+        Desktop->CloseWindow(1);
+    }
+}
+
+TEST_F(WarnFirstTest, AMatchDuringTheWarningAddsNothingAndACalledOffZapUsesUpNoLimit) {
+    TGuardRailOptions Options;
+    Options.HourlyCap = 1;
+    Options.CooldownSeconds = 600;
+    auto Session = StartWarning(Options);
+    Match();
+    // Another window comes to the page while the first warning waits.
+    Desktop->SetTitle(2, std::string("Blocked by Cold Turkey"));
+    ASSERT_TRUE(Desktop->WaitUntilSeen());
+    Session->WaitUntilMatchesHandled();
+    Desktop->SetTitle(1, std::string("New tab"));
+    Desktop->CloseWindow(2);
+    ASSERT_TRUE(Reports.WaitForLines(2));
+    EXPECT_THAT(Reports.LogLines(),
+                ElementsAre(WarningLine, "Zap cancelled: the page was left within 0.3 s."));
+
+    // Neither the cap of one nor the cooldown saw the called-off zap.
+    Match();
+    ASSERT_TRUE(Device->WaitForStimuli(3));
+    EXPECT_THAT(Device->Received(), ElementsAre("Beep 20", "Beep 20", "Zap 60"));
+    ASSERT_TRUE(Reports.WaitForLines(5));
+    EXPECT_EQ(Reports.LogLines()[3], "Triggered Zap at intensity 60");
+}
+
 TEST_F(WatchSessionTest, AWindowSystemThatCannotBeWatchedIsLogged) {
     Desktop->MakeUnavailable("No X display to watch. Start Nudgekit in your desktop session.");
-    TWatchChoices Choices{Device, stVibrate, 50, u"Blocked"};
+    TWatchChoices Choices{Device, stVibrate, 50, u"Blocked", {}, {}};
     TWatchSession Session(std::move(Choices), std::make_unique<TGuardRails>(), Reports.Events(),
                           Desktop->MakeSource());
     EXPECT_FALSE(Session.WaitUntilListening(10s));
