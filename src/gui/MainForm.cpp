@@ -331,8 +331,11 @@ std::shared_ptr<IStimulusDevice> TMainForm::CreateSelectedDevice(TDeviceStateHan
 }
 
 void TMainForm::Trigger(std::shared_ptr<IStimulusDevice> Device) {
-    const TStimulusIntensity Held =
-        HoldToShockerMaximum((*ShockerList)[ShockerComboBox->currentIndex()], IntensitySpinEdit->value());
+    const int Selected = ShockerComboBox->currentIndex();
+    const std::int32_t Chosen = IntensitySpinEdit->value();
+    const TStimulusIntensity Held = Selected >= 0 && Selected < ShockerList->Count()
+                                        ? HoldToShockerMaximum((*ShockerList)[Selected], Chosen)
+                                        : TStimulusIntensity{Chosen, ""};
     TriggerStimulus(std::move(Device), static_cast<TStimulusType>(StimulusTypeComboBox->currentIndex()),
                     Held.Intensity, Held.Note, Logger());
 }

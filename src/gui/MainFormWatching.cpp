@@ -5,7 +5,9 @@
 #include "gui/OptionsForm.h"
 #include "gui/StartUpOptionsBox.h"
 #include "gui/TrayIcon.h"
+#include "gui/WarnFirstBox.h"
 #include "session/WatchSession.h"
+#include "shockers/ShockerMaximum.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -79,6 +81,9 @@ void TMainForm::StartWatching() {
     Choices.StimulusType = static_cast<TStimulusType>(StimulusTypeComboBox->currentIndex());
     Choices.Intensity = IntensitySpinEdit->value();
     Choices.ShockerMaximum = ShockerMaximum((*ShockerList)[ShockerComboBox->currentIndex()]);
+    if (const TWarnFirstOptions WarnFirst = AppSettings->WarnFirstOptions(); WarnFirst.Enabled)
+        Choices.WarnBeforeZap =
+            TZapWarning{WarnFirst.Stimulus, WarnFirst.Intensity, std::chrono::seconds(WarnFirst.Seconds)};
 
     // The session reports from its own thread; its reports reach the window through the same hand-over as
     // log lines, so none arrives once the window is going.
@@ -220,9 +225,15 @@ void TMainForm::StopWatchingRequested() {
 void TMainForm::OptionsMenuItemClick() {
     // Limits that cannot be used show their defaults here, for the user to correct.
     TOptionsForm Form(AppSettings->GuardRailOptionsToEdit(), this);
+    const TWarnFirstOptions WarnFirst = AppSettings->WarnFirstOptionsToEdit();
+    Form.WarnFirst()->SetOptions(WarnFirst);
     Form.StartUpOptions()->Load(*AppSettings);
     if (Form.exec() != QDialog::Accepted)
         return;
+    // Written only once the user changed it, so a file that never had the section keeps its bytes; the
+    // next start of watching uses it.
+    if (Form.WarnFirst()->GetOptions() != WarnFirst)
+        AppSettings->SetWarnFirstOptions(Form.WarnFirst()->GetOptions());
     const TGuardRailOptions Options = Form.GetOptions();
     if (Session)
         Session->SetGuardRailOptions(Options);

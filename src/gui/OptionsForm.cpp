@@ -1,6 +1,7 @@
 #include "gui/OptionsForm.h"
 
 #include "gui/StartUpOptionsBox.h"
+#include "gui/WarnFirstBox.h"
 #include "watch/GuardRailKeys.h"
 
 #include <QCheckBox>
@@ -79,6 +80,7 @@ TOptionsForm::TOptionsForm(const TGuardRailOptions& Options, QWidget* Owner) : Q
                                        Options.RampCeiling, "", " %", RampGroupBox);
     Rows->addRow("Up to:", RampCeilingSpinEdit);
 
+    WarnFirstBox = new TWarnFirstBox(this);
     StartUpOptionsBox = new TStartUpOptionsBox(this);
 
     OKButton = new QPushButton("OK", this);
@@ -95,6 +97,7 @@ TOptionsForm::TOptionsForm(const TGuardRailOptions& Options, QWidget* Owner) : Q
     Layout->setContentsMargins(8, 8, 8, 8);
     Layout->addWidget(LimitsGroupBox);
     Layout->addWidget(RampGroupBox);
+    Layout->addWidget(WarnFirstBox);
     Layout->addWidget(StartUpOptionsBox);
     Layout->addLayout(Buttons);
     Layout->setSizeConstraint(QLayout::SetFixedSize);

@@ -8,6 +8,7 @@ class QCheckBox;
 class QPushButton;
 class QSpinBox;
 class TStartUpOptionsBox;
+class TWarnFirstBox;
 
 // The "Options" dialog: the limits on stimuli sent because of a match, and how Nudgekit starts. It only
 // shows and collects the values; the caller keeps them when the dialog was accepted.
@@ -20,6 +21,8 @@ public:
     TGuardRailOptions GetOptions() const;
     // The start-up group, which loads and saves its values itself.
     TStartUpOptionsBox* StartUpOptions() const { return StartUpOptionsBox; }
+    // The warning before a zap; the caller fills it and reads it back.
+    TWarnFirstBox* WarnFirst() const { return WarnFirstBox; }
 
 private:
     void RampCheckBoxClick();
@@ -32,6 +35,7 @@ private:
     QSpinBox* RampStepSpinEdit;
     QSpinBox* RampCeilingSpinEdit;
     QSpinBox* CeilingSpinEdit;
+    TWarnFirstBox* WarnFirstBox;
     TStartUpOptionsBox* StartUpOptionsBox;
     QPushButton* OKButton;
     QPushButton* CancelButton;

@@ -224,7 +224,9 @@ TEST_F(WatchingTest, StoppingAndClosingDoNotWaitForAHostNameLookup) {
         EXPECT_LT(TClock::now() - Started, 200ms) << "stopping watching";
         EXPECT_EQ(Find<QPushButton>(Window.get(), "WatchButton")->text(), "Start watching");
 
-        StartWatchingWithALookupUnderWay(2);
+        // The first lookup is still under way, and the second start's device joins it rather than asking
+        // again.
+        StartWatchingWithALookupUnderWay(1);
         Started = TClock::now();
         Window.reset();
         EXPECT_LT(TClock::now() - Started, 200ms) << "closing the window";
@@ -262,7 +264,8 @@ TEST_F(WatchingTest, MinimizingWhileWatchingHidesTheWindowInTheNotificationArea)
         return;
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return !Window.isVisible() && TrayIcon->isVisible(); }, 5000));
-    EXPECT_EQ(TrayIcon->toolTip(), "Nudgekit is watching window titles");
+    // The device's state follows on a second line.
+    EXPECT_EQ(TrayIcon->toolTip().split('\n').front(), "Nudgekit is watching window titles");
 
     const auto Restored = [&] { return Window.isVisible() && !TrayIcon->isVisible(); };
     ASSERT_TRUE(ClickTrayIconUntil(*TrayIcon, Restored));
