@@ -256,3 +256,43 @@ TEST(Settings, KeepsTheGuardRailsAndTheirSendsBesideWhatItDoesNotKnow) {
 }
 
 } // namespace
+
+namespace {
+
+// "Warn before a zap" is read as the limits are: off and at its defaults without the section, and a value
+// that is there but cannot be used fails the reading rather than changing what a zap does.
+TEST(Settings, TheWarningBeforeAZapIsReadAndCheckedLikeTheLimits) {
+    {
+        TTempDataFolder Data;
+        EXPECT_TRUE(TSettings().WarnFirstOptions() == TWarnFirstOptions());
+        Data.WriteDataFile("settings.dat",
+                           "[WarnFirst]\r\nEnabled=1\r\nStimulus=2\r\nIntensity=15\r\nSeconds=30\r\n");
+        EXPECT_TRUE(TSettings().WarnFirstOptions() == (TWarnFirstOptions{true, stBeep, 15, 30}));
+    }
+    struct TCase {
+        const char* Section;
+        const char* Problem;
+    };
+    const TCase Cases[] = {
+        {"Enabled=yes\r\n", "\"Enabled=yes\" in [WarnFirst] is not 0 or 1"},
+        {"Stimulus=1\r\n", "\"Stimulus=1\" in [WarnFirst] is not 0 (Vibrate) or 2 (Beep)"},
+        {"Intensity=0\r\n", "\"Intensity=0\" in [WarnFirst] is not a whole number from 1 to 100"},
+        {"Seconds=31\r\n", "\"Seconds=31\" in [WarnFirst] is not a whole number from 1 to 30"},
+    };
+    for (const TCase& Case : Cases) {
+        TTempDataFolder Data;
+        Data.WriteDataFile("settings.dat", std::string("[WarnFirst]\r\n") + Case.Section);
+        const TSettings Settings;
+        EXPECT_EQ(
+            ErrorOf([&] { Settings.WarnFirstOptions(); }),
+            "The limits on stimuli in \"" + Data.DataFile("settings.dat").string() +
+                "\" cannot be used: " + Case.Problem +
+                ". Correct it in the Options dialog or in the file, or remove the file to start without "
+                "limits.")
+            << Case.Section;
+        // The Options dialog shows the default in its place, for the user to correct.
+        EXPECT_TRUE(Settings.WarnFirstOptionsToEdit() == TWarnFirstOptions()) << Case.Section;
+    }
+}
+
+} // namespace
