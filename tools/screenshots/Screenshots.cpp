@@ -5,6 +5,7 @@
 #include "gui/Application.h"
 #include "gui/MainForm.h"
 #include "gui/OptionsForm.h"
+#include "gui/WarnFirstBox.h"
 #include "gui/WelcomeDialog.h"
 #include "gui/AddShockerForm.h"
 #include "gui/ConfigureShockersForm.h"
@@ -117,6 +118,7 @@ int main(int Argc, char** Argv) {
     Limits.RampCeiling = 90;
     Limits.Ceiling = 80;
     TOptionsForm Options(Limits, &MainForm);
+    Options.WarnFirst()->SetOptions({true, stVibrate, 40, 5});
     SaveModal([&Options] { Options.exec(); }, Folder + "/options.png");
 
     // The menu belongs to the notification area's icon, which is made when watching starts; a menu has no
