@@ -6,6 +6,7 @@
 #include "gui/StartUpOptionsBox.h"
 #include "gui/TrayIcon.h"
 #include "session/WatchSession.h"
+#include "shockers/ShockerMaximum.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

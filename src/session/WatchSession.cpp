@@ -100,11 +100,14 @@ void TWatchSession::HandleMatch() {
         TellPause(std::nullopt);
     }
     if (Verdict.Send) {
-        TriggerStimulus(Choices.Device, Choices.StimulusType, Verdict.Intensity, Verdict.IntensityNote,
-                        Events.Log);
+        // The shocker's own maximum holds after the guard rails and the ramp.
+        const TStimulusIntensity Sent =
+            HoldToMaximum(Choices.ShockerMaximum, Choices.Intensity,
+                          {Verdict.Intensity, Verdict.IntensityNote}, Verdict.RampedUp);
+        TriggerStimulus(Choices.Device, Choices.StimulusType, Sent.Intensity, Sent.Note, Events.Log);
         // Told at once, so that quitting and starting again does not give the caps a fresh start.
         if (Events.SendsChanged)
-            Events.SendsChanged(*Sends);
+            Events.SendsChanged(*Sends, LastSend);
     }
     if (!Verdict.Note.empty())
         Log(Verdict.Note);

@@ -100,7 +100,9 @@ void TOpenShockShocker::SaveToIni(TIniDocument& Ini) const {
 }
 
 std::shared_ptr<IStimulusDevice> TOpenShockShocker::CreateDevice(TConnectionProblemHandler,
-                                                                 const TServiceEndpoints& Endpoints) const {
+                                                                 const TServiceEndpoints& Endpoints,
+                                                                 TDeviceStateHandler) const {
+    // The service only queues a control message for the shocker; there is no delivery to tell of.
     return std::make_shared<TOpenShockDevice>(Token, ShockerId, Server, Endpoints.OpenShock);
 }
 

@@ -93,7 +93,8 @@ public:
     void SaveToIni(TIniDocument& Ini) const override;
     // Raises EOpenShockError when the server address or the shocker id is not valid.
     std::shared_ptr<IStimulusDevice> CreateDevice(TConnectionProblemHandler ConnectionProblemHandler,
-                                                  const TServiceEndpoints& Endpoints = {}) const override;
+                                                  const TServiceEndpoints& Endpoints = {},
+                                                  TDeviceStateHandler StateHandler = {}) const override;
 };
 
 // A shocker of the kind Model with a fresh random GUID as its Id and empty credentials.
