@@ -262,7 +262,7 @@ TEST_F(WatchingTest, MinimizingWhileWatchingHidesTheWindowInTheNotificationArea)
         return;
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return !Window.isVisible() && TrayIcon->isVisible(); }, 5000));
-    EXPECT_EQ(TrayIcon->toolTip(), "Nudgekit is watching window titles");
+    EXPECT_EQ(TrayIcon->toolTip(), "Nudgekit is watching window titles\nNo stimulus sent yet");
 
     const auto Restored = [&] { return Window.isVisible() && !TrayIcon->isVisible(); };
     ASSERT_TRUE(ClickTrayIconUntil(*TrayIcon, Restored));
