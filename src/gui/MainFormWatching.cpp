@@ -59,6 +59,12 @@ void TMainForm::WatchButtonClick() {
 }
 
 void TMainForm::StartWatching() {
+    // A file that could not be read at the start may have been corrected or removed since, as its message
+    // asks: it is read again, with the stimuli it counts, before its limits decide.
+    if (!AppSettings->ReadError().empty() && AppSettings->ReadAgain()) {
+        CountedSends = AppSettings->GuardRailSends();
+        CountedLastSend = AppSettings->GuardRailLastSend();
+    }
     // Limits that cannot be read stop watching here: they are never taken as off.
     auto GuardRails = std::make_unique<TGuardRails>(AppSettings->GuardRailOptions());
     GuardRails->SetRecentSends(CountedSends);

@@ -191,25 +191,33 @@ void TSettings::WriteString(std::string_view Section, std::string_view Key, std:
     IniFile.WriteString(Section, Key, Value);
 }
 
+bool TSettings::ReadAgain() {
+    if (ReadErrorText.empty())
+        return true;
+    TIniDocument Fresh;
+    try {
+        Fresh = OpenSettingsFile();
+    } catch (const std::exception& Error) {
+        ReadErrorText = Error.what();
+        return false;
+    }
+    // The file reads again. The document started empty, so all it holds now was set since; that joins what
+    // the file holds, as if it had been read at the start.
+    for (const std::string& Section : IniFile.ReadSections())
+        for (const std::string& Key : IniFile.ReadKeys(Section))
+            Fresh.WriteString(Section, Key, IniFile.ReadString(Section, Key, ""));
+    IniFile = std::move(Fresh);
+    ReadErrorText.clear();
+    return true;
+}
+
 void TSettings::Save() {
-    if (!ReadErrorText.empty()) {
-        TIniDocument Fresh;
-        try {
-            Fresh = OpenSettingsFile();
-        } catch (const std::exception& Error) {
-            std::string Message = Error.what();
-            if (!Message.ends_with('.'))
-                Message += '.';
-            throw std::runtime_error(Message + " The settings were not saved, so that what the file holds is "
-                                               "not lost.");
-        }
-        // The file reads again. The document started empty, so all it holds now was set since; that joins
-        // what the file holds, as if it had been read at the start.
-        for (const std::string& Section : IniFile.ReadSections())
-            for (const std::string& Key : IniFile.ReadKeys(Section))
-                Fresh.WriteString(Section, Key, IniFile.ReadString(Section, Key, ""));
-        IniFile = std::move(Fresh);
-        ReadErrorText.clear();
+    if (!ReadAgain()) {
+        std::string Message = ReadErrorText;
+        if (!Message.ends_with('.'))
+            Message += '.';
+        throw std::runtime_error(Message +
+                                 " The settings were not saved, so that what the file holds is not lost.");
     }
     IniFile.UpdateFile();
 }

@@ -57,6 +57,11 @@ public:
     std::string ReadString(std::string_view Section, std::string_view Key, std::string_view Default) const;
     void WriteString(std::string_view Section, std::string_view Key, std::string_view Value);
 
+    // Reads a file that could not be read once more: it may have been corrected or removed since. Once it
+    // reads, what was set since joins what it holds, as if it had been read at the start, and ReadError is
+    // empty; while it still cannot be read, ReadError says why now. True when the file has been read.
+    bool ReadAgain();
+
     // Writes the whole document, creating the data folder first; raises the file writer's error. A file
     // that could not be read is read again first and never written over while it still cannot be: what
     // it holds would be lost. Then the save raises, saying so.

@@ -204,32 +204,32 @@ TEST_F(WatchingTest, StoppingAndClosingDoNotWaitForAHostNameLookup) {
     };
     for (const TCase& Case : Cases) {
         SCOPED_TRACE(Case.Shockers);
-        TStalledResolver Stalled;
-        Endpoints.Pavlok = {"api.invalid", 443, {}, Stalled.Resolver()};
-        Endpoints.PiShock = {"broker.invalid", 443, {}, Stalled.Resolver()};
-        DataFolder.WriteDataFile("shockers.dat", Case.Shockers);
-        auto Window = std::make_unique<TMainForm>(Endpoints);
-        WatchForText(*Window);
-        const auto StartWatchingWithALookupUnderWay = [&](std::size_t Lookups) {
+        for (const bool Closing : {false, true}) {
+            SCOPED_TRACE(Closing ? "closing the window" : "stopping watching");
+            // A resolver of its own each time: lookups of one host name through one resolver are shared, so
+            // a second start on the same one would only join the lookup the first left stalled.
+            TStalledResolver Stalled;
+            Endpoints.Pavlok = {"api.invalid", 443, {}, Stalled.Resolver()};
+            Endpoints.PiShock = {"broker.invalid", 443, {}, Stalled.Resolver()};
+            DataFolder.WriteDataFile("shockers.dat", Case.Shockers);
+            auto Window = std::make_unique<TMainForm>(Endpoints);
+            WatchForText(*Window);
             if (Case.SendFirst)
                 QTest::mouseClick(Find<QPushButton>(Window.get(), "SendButton"), Qt::LeftButton);
             ClickWatchButton(*Window);
-            ASSERT_TRUE(Stalled.WaitUntilAsked(Lookups, 10s));
-        };
-        using TClock = std::chrono::steady_clock;
+            ASSERT_TRUE(Stalled.WaitUntilAsked(1, 10s));
 
-        StartWatchingWithALookupUnderWay(1);
-        auto Started = TClock::now();
-        ClickWatchButton(*Window);
-        EXPECT_LT(TClock::now() - Started, 200ms) << "stopping watching";
-        EXPECT_EQ(Find<QPushButton>(Window.get(), "WatchButton")->text(), "Start watching");
-
-        // The first lookup is still under way, and the second start's device joins it rather than asking
-        // again.
-        StartWatchingWithALookupUnderWay(1);
-        Started = TClock::now();
-        Window.reset();
-        EXPECT_LT(TClock::now() - Started, 200ms) << "closing the window";
+            using TClock = std::chrono::steady_clock;
+            const auto Started = TClock::now();
+            if (Closing)
+                Window.reset();
+            else
+                ClickWatchButton(*Window);
+            EXPECT_LT(TClock::now() - Started, 200ms);
+            if (!Closing) {
+                EXPECT_EQ(Find<QPushButton>(Window.get(), "WatchButton")->text(), "Start watching");
+            }
+        }
     }
 }
 
@@ -264,8 +264,7 @@ TEST_F(WatchingTest, MinimizingWhileWatchingHidesTheWindowInTheNotificationArea)
         return;
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return !Window.isVisible() && TrayIcon->isVisible(); }, 5000));
-    // The device's state follows on a second line.
-    EXPECT_EQ(TrayIcon->toolTip().split('\n').front(), "Nudgekit is watching window titles");
+    EXPECT_EQ(TrayIcon->toolTip(), "Nudgekit is watching window titles\nNo stimulus sent yet");
 
     const auto Restored = [&] { return Window.isVisible() && !TrayIcon->isVisible(); };
     ASSERT_TRUE(ClickTrayIconUntil(*TrayIcon, Restored));

@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -126,7 +127,9 @@ TEST_F(Win32WatchingTest, MinimizingWhileWatchingHidesTheWindowInTheNotification
     ASSERT_NE(TrayIcon, nullptr);
     Window.showMinimized();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !Window.isVisible() && TrayIcon->isVisible(); }, 10000));
-    EXPECT_EQ(TrayIcon->toolTip(), "Nudgekit is watching window titles");
+    // The second line is the broker connection's state, as the status bar shows it.
+    EXPECT_EQ(TrayIcon->toolTip(),
+              "Nudgekit is watching window titles\n" + Find<QLabel>(&Window, "DeviceStateLabel")->text());
 
     // What a click on the icon in the notification area reports.
     emit TrayIcon->activated(QSystemTrayIcon::Trigger);
