@@ -1,6 +1,7 @@
 #include "gui/ShockerSettingRows.h"
 
 #include "common/WholeNumber.h"
+#include "devices/OpenShockDevice.h"
 
 #include <algorithm>
 
@@ -15,12 +16,20 @@ struct TPiShockRow {
     std::string_view Label;
     std::string TPiShockShocker::*Field;
 };
+struct TOpenShockRow {
+    std::string_view Label;
+    std::string TOpenShockShocker::*Field;
+};
 
 constexpr std::array PavlokRows{TPavlokRow{"API token", &TPavlokShocker::ApiToken}};
 constexpr std::array PiShockRows{
     TPiShockRow{"Username", &TPiShockShocker::Username}, TPiShockRow{"API key", &TPiShockShocker::ApiKey},
     TPiShockRow{"User ID", &TPiShockShocker::UserId}, TPiShockRow{"Client ID", &TPiShockShocker::ClientId},
     TPiShockRow{"Shocker ID", &TPiShockShocker::ShockerId}};
+constexpr std::array OpenShockRows{
+    TOpenShockRow{OpenShockTokenSettingLabel, &TOpenShockShocker::Token},
+    TOpenShockRow{OpenShockShockerIdSettingLabel, &TOpenShockShocker::ShockerId},
+    TOpenShockRow{OpenShockServerSettingLabel, &TOpenShockShocker::Server}};
 
 bool IsBlank(char C) {
     return static_cast<unsigned char>(C) <= 32;
@@ -66,6 +75,8 @@ void FillSettingRows(const TShocker& Shocker, TSettingRows& Rows) {
         FillModelRows(*Pavlok, PavlokRows, Rows);
     else if (const auto* PiShock = dynamic_cast<const TPiShockShocker*>(&Shocker))
         FillModelRows(*PiShock, PiShockRows, Rows);
+    else if (const auto* OpenShock = dynamic_cast<const TOpenShockShocker*>(&Shocker))
+        FillModelRows(*OpenShock, OpenShockRows, Rows);
 }
 
 void ReadSettingRows(const TSettingRows& Rows, TShocker& Shocker) {
@@ -74,6 +85,8 @@ void ReadSettingRows(const TSettingRows& Rows, TShocker& Shocker) {
         ReadModelRows(Rows, PavlokRows, *Pavlok);
     else if (auto* PiShock = dynamic_cast<TPiShockShocker*>(&Shocker))
         ReadModelRows(Rows, PiShockRows, *PiShock);
+    else if (auto* OpenShock = dynamic_cast<TOpenShockShocker*>(&Shocker))
+        ReadModelRows(Rows, OpenShockRows, *OpenShock);
 }
 
 bool ValidateSetting(std::string_view Label, std::string_view Value, std::string& Message) {
@@ -85,6 +98,21 @@ bool ValidateSetting(std::string_view Label, std::string_view Value, std::string
     if (IsIntegerSettingLabel(Label) && !IsWholeNumber(Value)) {
         Message = std::string(Label) + " must be a whole number.";
         return false;
+    }
+    if (Label == OpenShockShockerIdSettingLabel && !IsOpenShockShockerId(Value)) {
+        Message =
+            std::string(Label) +
+            " must be the shocker's id as OpenShock shows it, such as 0b6a2f4e-3c1d-4e5f-8a9b-7c6d5e4f3a2b.";
+        return false;
+    }
+    if (Label == OpenShockServerSettingLabel) {
+        // Blank stands for the public server.
+        try {
+            ParseOpenShockServer(Value);
+        } catch (const EOpenShockError& Error) {
+            Message = Error.what();
+            return false;
+        }
     }
     return true;
 }
