@@ -67,6 +67,8 @@ TConfigureShockersForm::TConfigureShockersForm(QWidget* Owner) : QDialog(Owner) 
     DeviceModelLabel = new QLabel(SettingsPanel);
     DeviceModelLabel->setObjectName("DeviceModelLabel");
     GetTokenButton = MakeButton("Get a token in the browser...", "GetTokenButton", SettingsPanel);
+    // Beside the type, no higher than the room the rows leave above them.
+    GetTokenButton->setFixedHeight(22);
     TokenRequest = new TOpenShockTokenRequest(this);
     TokenRequest->setObjectName("TokenRequest");
     SettingsValueListEditor = new TValueListEditor(SettingsPanel);
@@ -75,7 +77,7 @@ TConfigureShockersForm::TConfigureShockersForm(QWidget* Owner) : QDialog(Owner) 
     auto* SettingsLayout = new QVBoxLayout(SettingsPanel);
     SettingsLayout->setContentsMargins(0, 0, 0, 0);
     SettingsLayout->setSpacing(8);
-    // The button sits beside the type, where the panel has room to spare.
+    // The token button sits beside the type, where the panel has room to spare.
     auto* TypeLayout = new QHBoxLayout;
     TypeLayout->setContentsMargins(0, 0, 0, 0);
     TypeLayout->addWidget(DeviceModelLabel, 1);

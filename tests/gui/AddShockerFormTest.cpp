@@ -145,6 +145,7 @@ TEST_F(AddShockerFormTest, OnlyOpenShockAsksForTheServerAndTheToken) {
     EXPECT_GT(Form.height(), Height);
     EXPECT_EQ(Form.width(), 250);
     EXPECT_EQ(GetTokenButton->text(), "Get a token in the browser...");
+    EXPECT_GE(GetTokenButton->width(), GetTokenButton->sizeHint().width()); // the caption is not cut
     EXPECT_EQ(ServerEdit->placeholderText(), "https://api.openshock.app");
     QTest::keyClicks(ServerEdit, " https://shock.example.org ");
     QTest::keyClicks(TokenEdit, " abc\t");

@@ -396,6 +396,9 @@ TEST_F(ConfigureShockersFormTest, TheTokenFromTheBrowserGoesToTheShockerItWasAsk
     ListBox->setCurrentRow(2);
     ASSERT_TRUE(GetTokenButton->isVisible());
     EXPECT_EQ(GetTokenButton->text(), "Get a token in the browser...");
+    // The button beside the type leaves the rows their whole height.
+    EXPECT_EQ(Values->height(), 268);
+    EXPECT_LE(Values->mapTo(&Form, QPoint(0, Values->height())).y(), Form.height() - 8);
 
     QTest::mouseClick(GetTokenButton, Qt::LeftButton);
     ASSERT_EQ(Browser.Opened.size(), 1u);
