@@ -60,7 +60,7 @@ bool IsGuid(std::string_view Text) {
 
 std::string CheckedShockerId(std::string_view ShockerId) {
     const std::string_view Id = Trimmed(ShockerId);
-    if (!IsGuid(Id))
+    if (!IsOpenShockShockerId(Id))
         throw EOpenShockError("The OpenShock shocker id \"" + ServiceText(ShockerId) +
                               "\" is not valid: it is the shocker's id as OpenShock shows it, such as "
                               "0b6a2f4e-3c1d-4e5f-8a9b-7c6d5e4f3a2b.");
@@ -297,4 +297,8 @@ void TOpenShockDevice::SendControl(std::string_view Type, std::int32_t Intensity
         Message += Said;
     // Scrubbed once more as a whole: the token must not form across the parts either.
     throw EOpenShockError(WithoutSecret(Message, ApiToken));
+}
+
+bool IsOpenShockShockerId(std::string_view ShockerId) {
+    return IsGuid(Trimmed(ShockerId));
 }

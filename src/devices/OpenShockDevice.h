@@ -49,6 +49,10 @@ struct TOpenShockServer {
 // blank address the result is the public server's.
 TOpenShockServer ParseOpenShockServer(std::string_view Address);
 
+// True when ShockerId, without blanks at its ends, is a shocker id as the platform shows it: a GUID in its
+// usual 8-4-4-4-12 form. The device takes no other.
+bool IsOpenShockShockerId(std::string_view ShockerId);
+
 // A shocker on the OpenShock platform, reached through its HTTPS API: one fresh TLS connection and one
 // control request per stimulus, made on the calling thread, like the Pavlok device. Any number of calls may
 // run at once. After the server answered "too many requests" every stimulus is refused, without a request,

@@ -104,8 +104,8 @@ TOpenShockTokenListener::TOpenShockTokenListener(TDoneHandler Done, std::chrono:
 
     Limit.expires_after(TimeLimit);
     Limit.async_wait([this](boost::system::error_code Error) {
-        if (!Error)
-            Finish(std::nullopt);
+        if (!Error && StopListening() && this->Done)
+            this->Done(std::nullopt);
     });
     asio::co_spawn(Io, Accept(), asio::detached);
     Thread = std::thread([this] {
@@ -122,15 +122,14 @@ TOpenShockTokenListener::~TOpenShockTokenListener() {
     Thread.join();
 }
 
-void TOpenShockTokenListener::Finish(std::optional<std::string> Token) {
+bool TOpenShockTokenListener::StopListening() {
     if (Finished)
-        return;
+        return false;
     Finished = true;
     boost::system::error_code Ignored;
     Acceptor.close(Ignored);
     Limit.cancel();
-    if (Done)
-        Done(std::move(Token));
+    return true;
 }
 
 asio::awaitable<void> TOpenShockTokenListener::Accept() {
@@ -163,6 +162,7 @@ asio::awaitable<void> TOpenShockTokenListener::Serve(tcp::socket Socket) {
     constexpr std::string_view TokenField = "token=";
 
     std::string Answer;
+    std::optional<std::string> Token;
     if (Finished) {
         Answer = Page(410, "Gone", "This address was used already. Ask Nudgekit for a new one.");
     } else if (RequestPath != "/" + Path) {
@@ -175,11 +175,16 @@ asio::awaitable<void> TOpenShockTokenListener::Serve(tcp::socket Socket) {
         Answer = Page(200, "OK",
                       "Nudgekit received the OpenShock API token. You can close this tab and go back to "
                       "Nudgekit.");
-        Finish(std::string(Query.substr(TokenField.size())));
+        Token = std::string(Query.substr(TokenField.size()));
+        StopListening();
     }
     co_await asio::async_write(Stream, asio::buffer(Answer),
                                asio::redirect_error(asio::use_awaitable, Error));
     Stream.socket().shutdown(tcp::socket::shutdown_send, Error);
+    // Only now: the owner may end the listener as soon as it has the token, and the browser should still
+    // get its page.
+    if (Token && Done)
+        Done(std::move(*Token));
 }
 
 std::string OpenShockWebSite(std::string_view Server) {

@@ -17,8 +17,8 @@
 // Takes in one new OpenShock API token from the browser. The platform's token page makes the token and
 // sends the browser to a redirect address with the token in it; this listens at that address, on
 // 127.0.0.1 with a random port and a random path that nobody else can guess, for one well-formed
-// "GET <path>?token=<token>". It answers the browser with a short page, hands the token over and stops
-// listening. Requests for other paths, other methods or without a well-formed token are refused and change
+// "GET <path>?token=<token>". It stops listening, answers the browser with a short page and then hands the
+// token over. Requests for other paths, other methods or without a well-formed token are refused and change
 // nothing. It gives up after the time limit.
 class TOpenShockTokenListener {
 public:
@@ -40,7 +40,8 @@ public:
 private:
     boost::asio::awaitable<void> Accept();
     boost::asio::awaitable<void> Serve(boost::asio::ip::tcp::socket Socket);
-    void Finish(std::optional<std::string> Token);
+    // Closes the door to further requests and ends the time limit; false when that was done before.
+    bool StopListening();
 
     TDoneHandler Done;
     boost::asio::io_context Io;

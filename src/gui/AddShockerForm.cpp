@@ -1,5 +1,6 @@
 #include "gui/AddShockerForm.h"
 
+#include "gui/OpenShockTokenRequest.h"
 #include "gui/ShockerSettingRows.h"
 
 #include <QComboBox>
@@ -40,6 +41,29 @@ TAddShockerForm::TAddShockerForm(QWidget* Owner) : QDialog(Owner) {
     NameLayout->setContentsMargins(8, 6, 8, 8);
     NameLayout->addWidget(NameEdit);
 
+    // Only for OpenShock.
+    ServerGroupBox = new QGroupBox(" Server ", this);
+    ServerGroupBox->setObjectName("ServerGroupBox");
+    ServerEdit = new QLineEdit(ServerGroupBox);
+    ServerEdit->setObjectName("ServerEdit");
+    ServerEdit->setPlaceholderText("https://api.openshock.app");
+    auto* ServerLayout = new QVBoxLayout(ServerGroupBox);
+    ServerLayout->setContentsMargins(8, 6, 8, 8);
+    ServerLayout->addWidget(ServerEdit);
+
+    TokenGroupBox = new QGroupBox(" API token ", this);
+    TokenGroupBox->setObjectName("TokenGroupBox");
+    TokenEdit = new QLineEdit(TokenGroupBox);
+    TokenEdit->setObjectName("TokenEdit");
+    GetTokenButton = MakeButton("Get a token in the browser...", "GetTokenButton", TokenGroupBox);
+    auto* TokenLayout = new QVBoxLayout(TokenGroupBox);
+    TokenLayout->setContentsMargins(8, 6, 8, 8);
+    TokenLayout->setSpacing(6);
+    TokenLayout->addWidget(TokenEdit);
+    TokenLayout->addWidget(GetTokenButton);
+    TokenRequest = new TOpenShockTokenRequest(this);
+    TokenRequest->setObjectName("TokenRequest");
+
     OKButton = MakeButton("OK", "OKButton", this);
     QFont BoldFont = OKButton->font();
     BoldFont.setBold(true);
@@ -53,6 +77,8 @@ TAddShockerForm::TAddShockerForm(QWidget* Owner) : QDialog(Owner) {
     Layout->setSpacing(0);
     Layout->addWidget(DeviceModelGroupBox);
     Layout->addWidget(NameGroupBox);
+    Layout->addWidget(ServerGroupBox);
+    Layout->addWidget(TokenGroupBox);
     Layout->addSpacing(8);
     Layout->addWidget(OKButton);
     Layout->addSpacing(8);
@@ -61,17 +87,33 @@ TAddShockerForm::TAddShockerForm(QWidget* Owner) : QDialog(Owner) {
     connect(NameEdit, &QLineEdit::textChanged, this, &TAddShockerForm::NameEditChange);
     connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(GetTokenButton, &QPushButton::clicked, this, &TAddShockerForm::GetTokenButtonClick);
+    connect(TokenRequest, &TOpenShockTokenRequest::TokenReceived, TokenEdit, &QLineEdit::setText);
 
     FormCreate();
+    connect(DeviceModelComboBox, &QComboBox::currentIndexChanged, this,
+            &TAddShockerForm::DeviceModelComboBoxChange);
 
     setFixedWidth(250);
-    setFixedHeight(sizeHint().height());
+    DeviceModelComboBoxChange();
 }
 
 void TAddShockerForm::FormCreate() {
     for (std::string_view Name : DeviceModelNames)
         DeviceModelComboBox->addItem(QString::fromUtf8(Name.data(), static_cast<qsizetype>(Name.size())));
     DeviceModelComboBox->setCurrentIndex(dmPavlok);
+}
+
+void TAddShockerForm::DeviceModelComboBoxChange() {
+    const bool OpenShock = GetDeviceModel() == dmOpenShock;
+    ServerGroupBox->setVisible(OpenShock);
+    TokenGroupBox->setVisible(OpenShock);
+    layout()->activate();
+    setFixedHeight(sizeHint().height());
+}
+
+void TAddShockerForm::GetTokenButtonClick() {
+    TokenRequest->Start(GetServer());
 }
 
 void TAddShockerForm::NameEditChange() {
@@ -84,4 +126,12 @@ std::string TAddShockerForm::GetShockerName() const {
 
 TDeviceModel TAddShockerForm::GetDeviceModel() const {
     return static_cast<TDeviceModel>(DeviceModelComboBox->currentIndex());
+}
+
+std::string TAddShockerForm::GetServer() const {
+    return TrimBlanks(ServerEdit->text().toStdString());
+}
+
+std::string TAddShockerForm::GetToken() const {
+    return TrimBlanks(TokenEdit->text().toStdString());
 }

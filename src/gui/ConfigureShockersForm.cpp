@@ -1,8 +1,9 @@
 #include "gui/ConfigureShockersForm.h"
 
+#include "gui/AddShockerForm.h"
 #include "gui/Application.h"
 #include "gui/MessageBoxes.h"
-#include "gui/AddShockerForm.h"
+#include "gui/OpenShockTokenRequest.h"
 #include "gui/ShockerSettingRows.h"
 #include "gui/ValueListEditor.h"
 
@@ -65,13 +66,23 @@ TConfigureShockersForm::TConfigureShockersForm(QWidget* Owner) : QDialog(Owner) 
     SettingsPanel->setObjectName("SettingsPanel");
     DeviceModelLabel = new QLabel(SettingsPanel);
     DeviceModelLabel->setObjectName("DeviceModelLabel");
+    GetTokenButton = MakeButton("Get a token in the browser...", "GetTokenButton", SettingsPanel);
+    // Beside the type, no higher than the room the rows leave above them.
+    GetTokenButton->setFixedHeight(22);
+    TokenRequest = new TOpenShockTokenRequest(this);
+    TokenRequest->setObjectName("TokenRequest");
     SettingsValueListEditor = new TValueListEditor(SettingsPanel);
     SettingsValueListEditor->setObjectName("SettingsValueListEditor");
     SettingsValueListEditor->setFixedHeight(268);
     auto* SettingsLayout = new QVBoxLayout(SettingsPanel);
     SettingsLayout->setContentsMargins(0, 0, 0, 0);
     SettingsLayout->setSpacing(8);
-    SettingsLayout->addWidget(DeviceModelLabel);
+    // The token button sits beside the type, where the panel has room to spare.
+    auto* TypeLayout = new QHBoxLayout;
+    TypeLayout->setContentsMargins(0, 0, 0, 0);
+    TypeLayout->addWidget(DeviceModelLabel, 1);
+    TypeLayout->addWidget(GetTokenButton);
+    SettingsLayout->addLayout(TypeLayout);
     SettingsLayout->addWidget(SettingsValueListEditor);
     SettingsLayout->addStretch();
 
@@ -95,6 +106,9 @@ TConfigureShockersForm::TConfigureShockersForm(QWidget* Owner) : QDialog(Owner) 
             &TConfigureShockersForm::SettingChange);
     connect(SettingsValueListEditor, &TValueListEditor::EditorChosen, this,
             &TConfigureShockersForm::SettingsValueListEditorSelectEditor);
+    connect(GetTokenButton, &QPushButton::clicked, this, &TConfigureShockersForm::GetTokenButtonClick);
+    connect(TokenRequest, &TOpenShockTokenRequest::TokenReceived, this,
+            &TConfigureShockersForm::TokenRequestTokenReceived);
 
     setFixedSize(634, 314);
     UpdateSettingsPanel();
@@ -142,6 +156,7 @@ void TConfigureShockersForm::UpdateSettingsPanel() {
 
     const TShocker& Shocker = Shockers[Index];
     DeviceModelLabel->setText("Type: " + ToQString(DeviceModelNames[Shocker.DeviceModel()]));
+    GetTokenButton->setVisible(Shocker.DeviceModel() == dmOpenShock);
 
     // The refill clears the rows first; neither that nor an editor opening on the way may reach a shocker.
     const bool AlwaysShowEditor = SettingsValueListEditor->AlwaysShowEditor();
@@ -177,6 +192,30 @@ void TConfigureShockersForm::SettingsValueListEditorSelectEditor(int Row, QWidge
             Edit, IsDigitsOnlySettingLabel(SettingsValueListEditor->LabelOfRow(Row).toStdString()));
 }
 
+void TConfigureShockersForm::GetTokenButtonClick() {
+    const int Index = SelectedIndex();
+    const auto* Shocker = Index < 0 ? nullptr : dynamic_cast<const TOpenShockShocker*>(&Shockers[Index]);
+    if (!Shocker)
+        return;
+    TokenShockerId = Shocker->Id;
+    TokenRequest->Start(Shocker->Server);
+}
+
+void TConfigureShockersForm::TokenRequestTokenReceived(const QString& Token) {
+    const int Index = Shockers.IndexOfId(TokenShockerId);
+    if (Index < 0)
+        return; // removed while the browser was at it
+    if (Index != SelectedIndex()) {
+        if (auto* Shocker = dynamic_cast<TOpenShockShocker*>(&Shockers[Index]))
+            Shocker->Token = Token.toStdString();
+        return;
+    }
+    // Through the row, so that an editor open on it shows the token too.
+    const int Row = SettingsValueListEditor->RowOfLabel(ToQString(OpenShockTokenSettingLabel));
+    if (Row >= 0)
+        SettingsValueListEditor->item(Row, 1)->setText(Token);
+}
+
 void TConfigureShockersForm::AddButtonClick() {
     std::unique_ptr<TShocker> Shocker;
     {
@@ -184,6 +223,10 @@ void TConfigureShockersForm::AddButtonClick() {
         if (AddShockerForm.exec() != QDialog::Accepted)
             return;
         Shocker = CreateShocker(AddShockerForm.GetDeviceModel(), AddShockerForm.GetShockerName());
+        if (auto* OpenShock = dynamic_cast<TOpenShockShocker*>(Shocker.get())) {
+            OpenShock->Server = AddShockerForm.GetServer();
+            OpenShock->Token = AddShockerForm.GetToken();
+        }
     }
     const QString Name = QString::fromStdString(Shocker->Name);
     Shockers.Add(std::move(Shocker));

@@ -10,6 +10,7 @@ class QLabel;
 class QListWidget;
 class QPushButton;
 class QWidget;
+class TOpenShockTokenRequest;
 class TValueListEditor;
 
 // Where the user adds, removes, renames and sets up shockers. It edits a working list of its own, read
@@ -34,6 +35,8 @@ private:
     void ShockerListBoxSelectionChange();
     void SettingChange();
     void SettingsValueListEditorSelectEditor(int Row, QWidget* Editor);
+    void GetTokenButtonClick();
+    void TokenRequestTokenReceived(const QString& Token);
     // True when every shocker is valid and the file was written.
     bool FormClose();
 
@@ -50,5 +53,9 @@ private:
     QLabel* NoShockerSelectedPanel;
     QWidget* SettingsPanel;
     QLabel* DeviceModelLabel;
+    QPushButton* GetTokenButton; // only for OpenShock shockers
     TValueListEditor* SettingsValueListEditor;
+    TOpenShockTokenRequest* TokenRequest;
+    // The shocker the token under way is for: the user may select another before the browser returns.
+    std::string TokenShockerId;
 };

@@ -1,6 +1,7 @@
 #include "gui/ShockerSettingRows.h"
 
 #include "common/WholeNumber.h"
+#include "devices/OpenShockDevice.h"
 #include "shockers/ShockerMaximum.h"
 
 #include <algorithm>
@@ -16,12 +17,20 @@ struct TPiShockRow {
     std::string_view Label;
     std::string TPiShockShocker::*Field;
 };
+struct TOpenShockRow {
+    std::string_view Label;
+    std::string TOpenShockShocker::*Field;
+};
 
 constexpr std::array PavlokRows{TPavlokRow{"API token", &TPavlokShocker::ApiToken}};
 constexpr std::array PiShockRows{
     TPiShockRow{"Username", &TPiShockShocker::Username}, TPiShockRow{"API key", &TPiShockShocker::ApiKey},
     TPiShockRow{"User ID", &TPiShockShocker::UserId}, TPiShockRow{"Client ID", &TPiShockShocker::ClientId},
     TPiShockRow{"Shocker ID", &TPiShockShocker::ShockerId}};
+constexpr std::array OpenShockRows{
+    TOpenShockRow{OpenShockTokenSettingLabel, &TOpenShockShocker::Token},
+    TOpenShockRow{OpenShockShockerIdSettingLabel, &TOpenShockShocker::ShockerId},
+    TOpenShockRow{OpenShockServerSettingLabel, &TOpenShockShocker::Server}};
 
 bool IsBlank(char C) {
     return static_cast<unsigned char>(C) <= 32;
@@ -71,6 +80,8 @@ void FillSettingRows(const TShocker& Shocker, TSettingRows& Rows) {
         FillModelRows(*Pavlok, PavlokRows, Rows);
     else if (const auto* PiShock = dynamic_cast<const TPiShockShocker*>(&Shocker))
         FillModelRows(*PiShock, PiShockRows, Rows);
+    else if (const auto* OpenShock = dynamic_cast<const TOpenShockShocker*>(&Shocker))
+        FillModelRows(*OpenShock, OpenShockRows, Rows);
     Rows.emplace_back(MaxIntensitySettingLabel, Shocker.MaxIntensity.value_or(""));
 }
 
@@ -80,6 +91,8 @@ void ReadSettingRows(const TSettingRows& Rows, TShocker& Shocker) {
         ReadModelRows(Rows, PavlokRows, *Pavlok);
     else if (auto* PiShock = dynamic_cast<TPiShockShocker*>(&Shocker))
         ReadModelRows(Rows, PiShockRows, *PiShock);
+    else if (auto* OpenShock = dynamic_cast<TOpenShockShocker*>(&Shocker))
+        ReadModelRows(Rows, OpenShockRows, *OpenShock);
     std::string Maximum = RowValue(Rows, MaxIntensitySettingLabel);
     if (Shocker.MaxIntensity || !TrimBlanks(Maximum).empty())
         Shocker.MaxIntensity = std::move(Maximum);
@@ -100,6 +113,21 @@ bool ValidateSetting(std::string_view Label, std::string_view Value, std::string
         Message = "The maximum intensity must be a whole number from " + std::to_string(LeastMaxIntensity) +
                   " to " + std::to_string(MostMaxIntensity) + ", or blank for none.";
         return false;
+    }
+    if (Label == OpenShockShockerIdSettingLabel && !IsOpenShockShockerId(Value)) {
+        Message =
+            std::string(Label) +
+            " must be the shocker's id as OpenShock shows it, such as 0b6a2f4e-3c1d-4e5f-8a9b-7c6d5e4f3a2b.";
+        return false;
+    }
+    if (Label == OpenShockServerSettingLabel) {
+        // Blank stands for the public server.
+        try {
+            ParseOpenShockServer(Value);
+        } catch (const EOpenShockError& Error) {
+            Message = Error.what();
+            return false;
+        }
     }
     return true;
 }

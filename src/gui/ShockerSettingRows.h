@@ -14,6 +14,10 @@ using TSettingRow = std::pair<std::string, std::string>;
 using TSettingRows = std::vector<TSettingRow>;
 
 inline constexpr std::string_view NameSettingLabel = "Name";
+// An OpenShock shocker's rows. Its id is a GUID, not a whole number, so it has a label of its own.
+inline constexpr std::string_view OpenShockTokenSettingLabel = "API token";
+inline constexpr std::string_view OpenShockShockerIdSettingLabel = "Shocker GUID";
+inline constexpr std::string_view OpenShockServerSettingLabel = "Server";
 // The rows that must hold a whole number before the dialog may close.
 inline constexpr std::array<std::string_view, 3> IntegerSettingLabels{"User ID", "Client ID", "Shocker ID"};
 

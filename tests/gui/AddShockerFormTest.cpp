@@ -1,15 +1,22 @@
 #include "support/qt/DialogTestHelpers.h"
 
 #include "gui/AddShockerForm.h"
+#include "gui/MessageBoxes.h"
+#include "gui/OpenShockTokenRequest.h"
+#include "support/qt/SimulatedBrowser.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
+
+using ::testing::StartsWith;
 
 namespace {
 
@@ -21,7 +28,15 @@ protected:
     QComboBox* DeviceModelComboBox = Find<QComboBox>(&Form, "DeviceModelComboBox");
     QLineEdit* NameEdit = Find<QLineEdit>(&Form, "NameEdit");
     QPushButton* OKButton = Find<QPushButton>(&Form, "OKButton");
+    QLineEdit* ServerEdit = Find<QLineEdit>(&Form, "ServerEdit");
+    QLineEdit* TokenEdit = Find<QLineEdit>(&Form, "TokenEdit");
+    QPushButton* GetTokenButton = Find<QPushButton>(&Form, "GetTokenButton");
+    TOpenShockTokenRequest* TokenRequest = Find<TOpenShockTokenRequest>(&Form, "TokenRequest");
 };
+
+const std::string Token = "Q7xv2LmN9pRt4sWy8zAb3cDe6fGh1iJk5lMn0oPq7rSt2uVw9xYz4aBc8dEf3gHi";
+const std::string TokenPage = "https://openshock.app/settings/api-tokens/new?name=Nudgekit&"
+                              "permissions=shockers.use&redirect_uri=http%3A%2F%2F127.0.0.1%3A";
 
 TEST_F(AddShockerFormTest, OpensWithPavlokAndAnEmptyNameAndOKDisabled) {
     EXPECT_EQ(Form.windowTitle(), "Add shocker");
@@ -117,6 +132,98 @@ TEST_F(AddShockerFormTest, CancelAndEscapeReject) {
     QTest::mouseClick(Find<QPushButton>(&Form, "CancelButton"), Qt::LeftButton);
     EXPECT_FALSE(Form.isVisible());
     EXPECT_EQ(Form.result(), QDialog::Rejected);
+}
+
+TEST_F(AddShockerFormTest, OnlyOpenShockAsksForTheServerAndTheToken) {
+    const int Height = Form.height();
+    for (QWidget* OpenShockOnly : std::initializer_list<QWidget*>{ServerEdit, TokenEdit, GetTokenButton})
+        EXPECT_FALSE(OpenShockOnly->isVisible()) << OpenShockOnly->objectName().toStdString();
+
+    DeviceModelComboBox->setCurrentIndex(dmOpenShock);
+    for (QWidget* OpenShockOnly : std::initializer_list<QWidget*>{ServerEdit, TokenEdit, GetTokenButton})
+        EXPECT_TRUE(OpenShockOnly->isVisible()) << OpenShockOnly->objectName().toStdString();
+    EXPECT_GT(Form.height(), Height);
+    EXPECT_EQ(Form.width(), 250);
+    EXPECT_EQ(GetTokenButton->text(), "Get a token in the browser...");
+    EXPECT_GE(GetTokenButton->width(), GetTokenButton->sizeHint().width()); // the caption is not cut
+    EXPECT_EQ(ServerEdit->placeholderText(), "https://api.openshock.app");
+    QTest::keyClicks(ServerEdit, " https://shock.example.org ");
+    QTest::keyClicks(TokenEdit, " abc\t");
+    EXPECT_EQ(Form.GetServer(), "https://shock.example.org");
+    EXPECT_EQ(Form.GetToken(), "abc");
+
+    DeviceModelComboBox->setCurrentIndex(dmPiShock);
+    EXPECT_FALSE(TokenEdit->isVisible());
+    EXPECT_EQ(Form.height(), Height);
+}
+
+TEST_F(AddShockerFormTest, TheBrowserBringsTheTokenOnceAndListeningThenEnds) {
+    TSimulatedBrowser Browser;
+    DeviceModelComboBox->setCurrentIndex(dmOpenShock);
+    QTest::mouseClick(GetTokenButton, Qt::LeftButton);
+    ASSERT_EQ(Browser.Opened.size(), 1u);
+    EXPECT_THAT(Browser.Opened[0].toEncoded().toStdString(), StartsWith(TokenPage));
+    EXPECT_TRUE(TokenRequest->Listening());
+
+    // Refused, and the field stays as it is: another path, a malformed token.
+    EXPECT_THAT(Browser.Get("/favicon.ico"), StartsWith("HTTP/1.1 404 "));
+    EXPECT_THAT(Browser.Return("ab%20cd"), StartsWith("HTTP/1.1 400 "));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(TokenEdit->text(), "");
+    EXPECT_TRUE(TokenRequest->Listening());
+
+    EXPECT_THAT(Browser.Return(Token), StartsWith("HTTP/1.1 200 OK\r\n"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return TokenEdit->text().toStdString() == Token; }, 10000));
+    EXPECT_FALSE(TokenRequest->Listening());
+
+    // A second return finds nobody listening and changes nothing.
+    EXPECT_EQ(Browser.Return("Second"), "refused");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(TokenEdit->text().toStdString(), Token);
+}
+
+TEST_F(AddShockerFormTest, TheTokenPageIsOnTheSiteOfTheServerGiven) {
+    TSimulatedBrowser Browser;
+    DeviceModelComboBox->setCurrentIndex(dmOpenShock);
+    ServerEdit->setText(" https://api.shock.example.org:8443/api ");
+    QTest::mouseClick(GetTokenButton, Qt::LeftButton);
+    ASSERT_EQ(Browser.Opened.size(), 1u);
+    EXPECT_THAT(Browser.Opened[0].toEncoded().toStdString(),
+                StartsWith("https://shock.example.org:8443/settings/api-tokens/new?name=Nudgekit&"));
+    // A second click starts over: the first address is given up.
+    const std::string First = *Browser.ReturnAddress(Token);
+    QTest::mouseClick(GetTokenButton, Qt::LeftButton);
+    ASSERT_EQ(Browser.Opened.size(), 2u);
+    EXPECT_NE(*Browser.ReturnAddress(Token), First);
+    EXPECT_TRUE(TokenRequest->Listening());
+}
+
+TEST_F(AddShockerFormTest, ABadServerOrNoBrowserEndsInTheErrorBox) {
+    TMessageBoxScript Boxes;
+    TSimulatedBrowser Browser(false);
+    DeviceModelComboBox->setCurrentIndex(dmOpenShock);
+    ServerEdit->setText("http://shock.example.org");
+    QTest::mouseClick(GetTokenButton, Qt::LeftButton);
+    ASSERT_EQ(Boxes.Shown.size(), 1u);
+    EXPECT_EQ(Boxes.Shown[0].Kind, mbError);
+    EXPECT_EQ(
+        Boxes.Shown[0].Text,
+        "The OpenShock server address \"http://shock.example.org\" is not valid: it must be an absolute "
+        "address that starts with https://, such as https://api.openshock.app.");
+    EXPECT_TRUE(Browser.Opened.empty());
+    EXPECT_FALSE(TokenRequest->Listening());
+
+    // Without a browser the user is told where to go, and the token still comes back from there.
+    ServerEdit->clear();
+    QTest::mouseClick(GetTokenButton, Qt::LeftButton);
+    ASSERT_EQ(Boxes.Shown.size(), 2u);
+    EXPECT_EQ(Boxes.Shown[1].Kind, mbError);
+    EXPECT_THAT(Boxes.Shown[1].Text.toStdString(),
+                StartsWith("Couldn't open your web browser. Go to " + TokenPage));
+    EXPECT_TRUE(Boxes.Shown[1].Text.endsWith("%3Ftoken%3D%25 instead."));
+    EXPECT_TRUE(TokenRequest->Listening());
+    EXPECT_THAT(Browser.Return(Token), StartsWith("HTTP/1.1 200 OK\r\n"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return TokenEdit->text().toStdString() == Token; }, 10000));
 }
 
 } // namespace

@@ -1,9 +1,11 @@
 #include "support/qt/DialogTestHelpers.h"
 
-#include "gui/MessageBoxes.h"
 #include "gui/ConfigureShockersForm.h"
+#include "gui/MessageBoxes.h"
+#include "gui/OpenShockTokenRequest.h"
 #include "gui/ValueListEditor.h"
 #include "support/TempDataFolder.h"
+#include "support/qt/SimulatedBrowser.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -13,6 +15,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -24,6 +27,11 @@ namespace {
 const std::string TwoShockersFile = "[band]\r\nType=Pavlok\r\nName=Band\r\nApiToken=tok\r\n\r\n"
                                     "[collar]\r\nType=PiShock\r\nName=Collar\r\nUsername=me\r\nApiKey=key\r\n"
                                     "UserId=1\r\nClientId=2\r\nShockerId=3\r\n";
+
+const std::string ShockerGuid = "0b6a2f4e-3c1d-4e5f-8a9b-7c6d5e4f3a2b";
+const std::string OpenShockSection =
+    "[neck]\r\nType=OpenShock\r\nName=Neck\r\nToken=old\r\nShockerId=" + ShockerGuid +
+    "\r\nServer=https://api.shock.example.org\r\n";
 
 class ConfigureShockersFormTest : public testing::Test {
 protected:
@@ -99,6 +107,7 @@ protected:
     QWidget* SettingsPanel = Find<QWidget>(&Form, "SettingsPanel");
     QLabel* DeviceModelLabel = Find<QLabel>(&Form, "DeviceModelLabel");
     TValueListEditor* Values = Find<TValueListEditor>(&Form, "SettingsValueListEditor");
+    QPushButton* GetTokenButton = Find<QPushButton>(&Form, "GetTokenButton");
 };
 
 TEST_F(ConfigureShockersFormTest, WithoutAFileShowsThePlaceholderAndWritesAnEmptyFileOnClose) {
@@ -364,6 +373,84 @@ TEST_F(ConfigureShockersFormTest, ASaveErrorKeepsTheDialogOpenWithItsEdits) {
     std::filesystem::remove(Data.DataFolder());
     ASSERT_TRUE(Close());
     EXPECT_NE(Data.ReadDataFile("shockers.dat").find("Name=Band\r\n"), std::string::npos);
+}
+
+TEST_F(ConfigureShockersFormTest, ANewOpenShockKeepsTheAddDialogsAnswersAndNeedsAValidIdAndServer) {
+    Open();
+    WhenModalShows([](QDialog& AddForm) {
+        Find<QComboBox>(&AddForm, "DeviceModelComboBox")->setCurrentIndex(dmOpenShock);
+        QTest::keyClicks(Find<QLineEdit>(&AddForm, "NameEdit"), "Neck");
+        QTest::keyClicks(Find<QLineEdit>(&AddForm, "ServerEdit"), " https://shock.example.org ");
+        QTest::keyClicks(Find<QLineEdit>(&AddForm, "TokenEdit"), "tok");
+        QTest::mouseClick(Find<QPushButton>(&AddForm, "OKButton"), Qt::LeftButton);
+    });
+    QTest::mouseClick(AddButton, Qt::LeftButton);
+    EXPECT_EQ(DeviceModelLabel->text(), "Type: OpenShock");
+    EXPECT_TRUE(GetTokenButton->isVisible());
+    EXPECT_EQ(Values->Rows(), (TSettingRows{{"Name", "Neck"},
+                                            {"API token", "tok"},
+                                            {"Shocker GUID", ""},
+                                            {"Server", "https://shock.example.org"}}));
+
+    EXPECT_FALSE(Close());
+    EXPECT_EQ(ErrorTexts(),
+              std::vector<QString>{"Shocker GUID must be the shocker's id as OpenShock shows it, "
+                                   "such as 0b6a2f4e-3c1d-4e5f-8a9b-7c6d5e4f3a2b."});
+    EXPECT_GE(CurrentValueRow("Shocker GUID"), 0);
+    // Not a whole number: every character may be typed.
+    EXPECT_EQ(Type("Shocker GUID", QString::fromStdString(ShockerGuid))->text().toStdString(), ShockerGuid);
+
+    Type("Server", "http://shock.example.org");
+    EXPECT_FALSE(Close());
+    EXPECT_EQ(ErrorTexts(),
+              std::vector<QString>{"The OpenShock server address \"http://shock.example.org\" is "
+                                   "not valid: it must be an absolute address that starts with "
+                                   "https://, such as https://api.openshock.app."});
+    EXPECT_GE(CurrentValueRow("Server"), 0);
+
+    Type("Server", ""); // the public server
+    ASSERT_TRUE(Close());
+    const std::regex Expected("\\[\\{[0-9A-F-]{36}\\}\\]\r\nType=OpenShock\r\nName=Neck\r\nToken=tok\r\n"
+                              "ShockerId=" +
+                              ShockerGuid + "\r\nServer=\r\n");
+    EXPECT_TRUE(std::regex_match(Data.ReadDataFile("shockers.dat"), Expected))
+        << Data.ReadDataFile("shockers.dat");
+}
+
+TEST_F(ConfigureShockersFormTest, TheTokenFromTheBrowserGoesToTheShockerItWasAskedFor) {
+    Open(TwoShockersFile + "\r\n" + OpenShockSection);
+    TSimulatedBrowser Browser;
+    auto* TokenRequest = Find<TOpenShockTokenRequest>(&Form, "TokenRequest");
+    EXPECT_FALSE(GetTokenButton->isVisible()); // a Pavlok is selected
+    ListBox->setCurrentRow(2);
+    ASSERT_TRUE(GetTokenButton->isVisible());
+    EXPECT_EQ(GetTokenButton->text(), "Get a token in the browser...");
+    // The button beside the type leaves the rows their whole height.
+    EXPECT_EQ(Values->height(), 268);
+    EXPECT_LE(Values->mapTo(&Form, QPoint(0, Values->height())).y(), Form.height() - 8);
+
+    QTest::mouseClick(GetTokenButton, Qt::LeftButton);
+    ASSERT_EQ(Browser.Opened.size(), 1u);
+    EXPECT_THAT(Browser.Opened[0].toEncoded().toStdString(),
+                testing::StartsWith("https://shock.example.org/settings/api-tokens/new?"));
+    EXPECT_THAT(Browser.Return("First"), testing::StartsWith("HTTP/1.1 200 "));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !TokenRequest->Listening(); }, 10000));
+    EXPECT_EQ(Values->Rows()[1], (TSettingRow{"API token", "First"}));
+
+    // The user has moved on to another shocker by the time the browser comes back.
+    QTest::mouseClick(GetTokenButton, Qt::LeftButton);
+    ListBox->setCurrentRow(0);
+    EXPECT_FALSE(GetTokenButton->isVisible());
+    EXPECT_THAT(Browser.Return("Second"), testing::StartsWith("HTTP/1.1 200 "));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !TokenRequest->Listening(); }, 10000));
+    EXPECT_EQ(Values->Rows(), (TSettingRows{{"Name", "Band"}, {"API token", "tok"}}));
+
+    ASSERT_TRUE(Close());
+    EXPECT_EQ(Data.ReadDataFile("shockers.dat"), TwoShockersFile +
+                                                     "\r\n[neck]\r\nType=OpenShock\r\nName=Neck\r\n"
+                                                     "Token=Second\r\nShockerId=" +
+                                                     ShockerGuid +
+                                                     "\r\nServer=https://api.shock.example.org\r\n");
 }
 
 } // namespace

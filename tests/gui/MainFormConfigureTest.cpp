@@ -125,6 +125,16 @@ TEST_F(MainFormConfigureTest, TheDialogRewritesTheFileInItsOwnFormKeepingOnlyThe
     }
 }
 
+TEST_F(MainFormConfigureTest, AFileOfPavlokAndPiShockShockersIsRewrittenByteForByte) {
+    OpenWindow(ThreeShockers);
+    Configure([](QDialog& Dialog) {
+        // Showing each shocker's rows must leave them as they were.
+        for (int Row : {2, 1, 0})
+            Find<QListWidget>(&Dialog, "ShockerListBox")->setCurrentRow(Row);
+    });
+    EXPECT_EQ(Data.ReadDataFile("shockers.dat"), ThreeShockers);
+}
+
 TEST_F(MainFormConfigureTest, AnUnreadableFileIsReportedAndNoDialogShows) {
     OpenWindow(ThreeShockers);
     ShockerComboBox->setCurrentIndex(2);

@@ -1,6 +1,8 @@
 #include "gui/MainForm.h"
 #include "gui/Application.h"
 #include "gui/MessageBoxes.h"
+#include "support/FakeHttpsServer.h"
+#include "support/OpenShockRequests.h"
 #include "support/TempDataFolder.h"
 
 #include <QAction>
@@ -383,6 +385,85 @@ TEST_F(MainFormTest, TestStimulusGoesToTheSelectedShockersDevice) {
     const std::vector<std::string> Messages = LogMessages(Window);
     EXPECT_EQ(Messages[0], "Triggered Vibrate at intensity 70");
     EXPECT_FALSE(Messages[1].empty());
+}
+
+// What the OpenShock service answers, as the window's log tells it: one line after the stimulus.
+TEST_F(MainFormTest, EachOpenShockErrorGivesItsOneLogLine) {
+    const std::string Token = "Q7xv2LmN9pRt4sWy8zAb3cDe6fGh1iJk5lMn0oPq7rSt2uVw9xYz4aBc8dEf3gHi";
+    const std::string ShockerId = "0b6a2f4e-3c1d-4e5f-8a9b-7c6d5e4f3a2b";
+    const auto Problem = [](const std::string& Title, const std::string& Detail) {
+        return R"({"type":"Some.Problem","title":")" + Title + R"(","detail":")" + Detail + R"("})";
+    };
+    const struct {
+        int Status;
+        const char* Reason;
+        std::string Body;
+        std::vector<std::pair<std::string, std::string>> Headers;
+        const char* Line; // nullptr: nothing after the stimulus
+    } Cases[] = {
+        {200, "OK", R"({"message":"Successfully sent control messages","data":null})", {}, nullptr},
+        {401,
+         "Unauthorized",
+         Problem("Unauthorized", "Token is invalid"),
+         {},
+         "The OpenShock API returned 401 Unauthorized: the API token is not valid; get a new token in the "
+         "shocker's settings (Unauthorized: Token is invalid)"},
+        {403,
+         "Forbidden",
+         Problem("You do not have the required permissions", ""),
+         {},
+         "The OpenShock API returned 403 Forbidden: the API token may not control this shocker: it needs the "
+         "shockers.use permission, and it must not be paused (You do not have the required permissions)"},
+        {404,
+         "Not Found",
+         Problem("Shocker not found", ""),
+         {},
+         "The OpenShock API returned 404 Not Found: OpenShock knows no shocker with this shocker id for this "
+         "token; check the shocker id (Shocker not found)"},
+        {412,
+         "Precondition Failed",
+         Problem("Shocker is paused", ""),
+         {},
+         "The OpenShock API returned 412 Precondition Failed: the shocker is paused in OpenShock; resume it "
+         "there (Shocker is paused)"},
+        {429,
+         "Too Many Requests",
+         Problem("Too Many Requests", ""),
+         {{"Retry-After", "12"}},
+         "The OpenShock API returned 429 Too Many Requests: too many requests; no stimulus is sent for the "
+         "next 12 seconds (Too Many Requests)"},
+        {500,
+         "Internal Server Error",
+         Problem("Internal Server Error", "Something broke\\r\\nbadly"),
+         {},
+         "The OpenShock API returned 500 Internal Server Error: Internal Server Error: Something broke  "
+         "badly"},
+    };
+    TFakeHttpsServer OpenShock;
+    TServiceEndpoints Endpoints;
+    Endpoints.OpenShock = OpenShock.Endpoint();
+    DataFolder.WriteDataFile("shockers.dat", "[o]\r\nType=OpenShock\r\nName=Neck\r\nToken=" + Token +
+                                                 "\r\nShockerId=" + ShockerId + "\r\nServer=\r\n");
+    const std::string Request = OpenShockControlRequest("localhost:" + std::to_string(OpenShock.Port()),
+                                                        Token, ShockerId, "Vibrate", 70);
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Status);
+        TMainForm Window(Endpoints);
+        OpenShock.SetReply(
+            {.Status = Case.Status, .Reason = Case.Reason, .Body = Case.Body, .Headers = Case.Headers});
+        const std::size_t Before = OpenShock.Requests().size();
+        QTest::mouseClick(Find<QPushButton>(&Window, "SendButton"), Qt::LeftButton);
+        ASSERT_TRUE(OpenShock.WaitForRequests(Before + 1, std::chrono::seconds(10)));
+        EXPECT_EQ(OpenShock.Requests().back(), Request);
+        if (Case.Line) {
+            ASSERT_TRUE(WaitForLogLines(Window, 2));
+            EXPECT_THAT(LogMessages(Window), ElementsAre("Triggered Vibrate at intensity 70", Case.Line));
+        } else {
+            // Nothing more comes once the worker is done with the device.
+            QTest::qWait(200);
+            EXPECT_THAT(LogMessages(Window), ElementsAre("Triggered Vibrate at intensity 70"));
+        }
+    }
 }
 
 TEST_F(MainFormTest, LinesFromSeveralThreadsKeepEachThreadsOrder) {

@@ -28,6 +28,21 @@ TEST(ShockerSettingRows, ShowsTheRowsOfEachModelInOrderAndReadsThemBack) {
     EXPECT_EQ(Rows,
               (TSettingRows{{"Name", "Band"}, {"API token", "token"}, {"Maximum intensity (%)", "40"}}));
 
+    TOpenShockShocker OpenShock("{id}", "Neck");
+    OpenShock.Token = "token";
+    OpenShock.ShockerId = "guid";
+    OpenShock.Server = "https://shock.example.org";
+    FillSettingRows(OpenShock, Rows);
+    EXPECT_EQ(Rows, (TSettingRows{{"Name", "Neck"},
+                                  {"API token", "token"},
+                                  {"Shocker GUID", "guid"},
+                                  {"Server", "https://shock.example.org"},
+                                  {"Maximum intensity (%)", ""}}));
+    ReadSettingRows({{"Name", "Neck"}, {"API token", "new"}, {"Shocker GUID", "g"}}, OpenShock);
+    EXPECT_EQ(OpenShock.Token, "new");
+    EXPECT_EQ(OpenShock.ShockerId, "g");
+    EXPECT_EQ(OpenShock.Server, "");
+
     // A row that is missing empties its field.
     ReadSettingRows({{"Name", "Renamed"}, {"Client ID", "9"}}, PiShock);
     EXPECT_EQ(PiShock.Name, "Renamed");
@@ -45,7 +60,9 @@ TEST(ShockerSettingRows, ShowsTheRowsOfEachModelInOrderAndReadsThemBack) {
     EXPECT_EQ(PiShock.MaxIntensity, "");
 }
 
-TEST(ShockerSettingRows, ValidatesNamesAndWholeNumbers) {
+TEST(ShockerSettingRows, ValidatesNamesWholeNumbersAndOpenShockAddresses) {
+    const char* const GuidMessage = "Shocker GUID must be the shocker's id as OpenShock shows it, such as "
+                                    "0b6a2f4e-3c1d-4e5f-8a9b-7c6d5e4f3a2b.";
     struct TCase {
         const char* Label;
         const char* Value;
@@ -74,6 +91,16 @@ TEST(ShockerSettingRows, ValidatesNamesAndWholeNumbers) {
          "The maximum intensity must be a whole number from 1 to 100, or blank for none."},
         {"Maximum intensity (%)", "40%",
          "The maximum intensity must be a whole number from 1 to 100, or blank for none."},
+        // An OpenShock shocker's id is a GUID; its server is blank (the public one) or an https address.
+        {"Shocker GUID", " 0b6a2f4e-3c1d-4e5f-8a9b-7C6D5E4F3A2B\t", ""},
+        {"Shocker GUID", "", GuidMessage},
+        {"Shocker GUID", "0b6a2f4e3c1d4e5f8a9b7c6d5e4f3a2b", GuidMessage},
+        {"Shocker GUID", "{0b6a2f4e-3c1d-4e5f-8a9b-7c6d5e4f3a2b}", GuidMessage},
+        {"Server", "", ""},
+        {"Server", " https://shock.example.org:8443/api ", ""},
+        {"Server", "shock.example.org",
+         "The OpenShock server address \"shock.example.org\" is not valid: it must be an absolute address "
+         "that starts with https://, such as https://api.openshock.app."},
     };
     for (const TCase& Case : Cases) {
         std::string Message = "stale";

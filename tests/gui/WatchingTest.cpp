@@ -1,13 +1,18 @@
 // Watch mode of the main window against a real X display: another X client (TX11TestClient) shows the text
-// in its window's title, and the selected Pavlok shocker's service is a local fake that records stimuli.
-#include "support/qt/LogMessages.h"
-#include "support/qt/TrayIconClick.h"
-#include "support/watch/X11TestClient.h"
+// in its window's title, and the selected shocker's service (Pavlok's, OpenShock's in one test) is a local
+// fake that records stimuli.
 #include "gui/MainForm.h"
 #include "gui/MessageBoxes.h"
+#include "gui/ValueListEditor.h"
 #include "support/FakeHttpsServer.h"
+#include "support/OpenShockRequests.h"
 #include "support/StalledResolver.h"
 #include "support/TempDataFolder.h"
+#include "support/qt/DialogTestHelpers.h"
+#include "support/qt/LogMessages.h"
+#include "support/qt/SimulatedBrowser.h"
+#include "support/qt/TrayIconClick.h"
+#include "support/watch/X11TestClient.h"
 
 #include <QAction>
 #include <QApplication>
@@ -187,6 +192,69 @@ TEST_F(WatchingTest, StartingAgainWatchesAfreshAndClosingWhileWatchingStopsTheWa
     Client.SetTitle(Browser, Text);
     QTest::qWait(300);
     EXPECT_EQ(Pavlok.Requests().size(), 2u);
+}
+
+// An OpenShock shocker as a user sets it up: added through the dialogs with the token the browser brings
+// back, then a test stimulus and a match, each reaching the service as exactly one control request.
+TEST_F(WatchingTest, AnOpenShockShockerAddedThroughTheDialogsGetsTheTestStimulusAndTheMatch) {
+    const std::string Token = "Q7xv2LmN9pRt4sWy8zAb3cDe6fGh1iJk5lMn0oPq7rSt2uVw9xYz4aBc8dEf3gHi";
+    const std::string ShockerId = "0b6a2f4e-3c1d-4e5f-8a9b-7c6d5e4f3a2b";
+    TFakeHttpsServer OpenShock;
+    Endpoints.OpenShock = OpenShock.Endpoint();
+    DataFolder.WriteDataFile("shockers.dat", "");
+    TMainForm Window(Endpoints);
+    Window.show();
+    TSimulatedBrowser Browser;
+
+    WhenModalShows([&](QDialog& Configure) {
+        WhenModalShows([&](QDialog& Add) {
+            Find<QComboBox>(&Add, "DeviceModelComboBox")->setCurrentIndex(dmOpenShock);
+            QTest::keyClicks(Find<QLineEdit>(&Add, "NameEdit"), "Neck");
+            QTest::mouseClick(Find<QPushButton>(&Add, "GetTokenButton"), Qt::LeftButton);
+            EXPECT_THAT(Browser.Return(Token), testing::StartsWith("HTTP/1.1 200 "));
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return Find<QLineEdit>(&Add, "TokenEdit")->text().toStdString() == Token; }, 10000));
+            QTest::mouseClick(Find<QPushButton>(&Add, "OKButton"), Qt::LeftButton);
+        });
+        QTest::mouseClick(Find<QPushButton>(&Configure, "AddButton"), Qt::LeftButton);
+        auto* Values = Find<TValueListEditor>(&Configure, "SettingsValueListEditor");
+        QTest::keyClicks(OpenValueEditor(*Values, "Shocker GUID"), QString::fromStdString(ShockerId));
+        Configure.close();
+        if (Configure.isVisible()) {
+            ADD_FAILURE() << "the configure dialog refused to close";
+            Configure.done(QDialog::Rejected);
+        }
+    });
+    QTest::mouseClick(Find<QPushButton>(&Window, "ConfigureShockersButton"), Qt::LeftButton);
+    EXPECT_THAT(DataFolder.ReadDataFile("shockers.dat"),
+                testing::MatchesRegex("\\[\\{[0-9A-F-]+\\}\\]\r\nType=OpenShock\r\nName=Neck\r\nToken=" +
+                                      Token + "\r\nShockerId=" + ShockerId + "\r\nServer=\r\n"));
+    ASSERT_EQ(Find<QComboBox>(&Window, "ShockerComboBox")->currentText(), "Neck");
+
+    Find<QComboBox>(&Window, "StimulusTypeComboBox")->setCurrentIndex(1);
+    Find<QSpinBox>(&Window, "IntensitySpinEdit")->setValue(42);
+    const std::string Request = OpenShockControlRequest("localhost:" + std::to_string(OpenShock.Port()),
+                                                        Token, ShockerId, "Shock", 42);
+    QTest::mouseClick(Find<QPushButton>(&Window, "SendButton"), Qt::LeftButton);
+    ASSERT_TRUE(OpenShock.WaitForRequests(1, 10s));
+    EXPECT_EQ(OpenShock.Requests()[0], Request);
+
+    WatchForText(Window);
+    ClickWatchButton(Window);
+    // As ShowTextUntilTriggered does, whose count the test stimulus would upset: the watcher has just
+    // started and cannot be asked when it listens.
+    const xcb_window_t Browsing = Client.CreateTopLevel("neutral");
+    ASSERT_TRUE(Client.WaitUntilTopLevel(Browsing));
+    for (int Attempt = 0; Attempt < 5 && Triggers(Window) < 2; ++Attempt) {
+        Client.SetTitle(Browsing, "neutral");
+        Client.SetTitle(Browsing, "Site " + Text + " - Browser");
+        (void)QTest::qWaitFor([&] { return Triggers(Window) >= 2; }, 2000);
+    }
+    ASSERT_TRUE(OpenShock.WaitForRequests(2, 10s));
+    EXPECT_EQ(OpenShock.Requests()[1], Request);
+    EXPECT_THAT(LogMessages(Window),
+                testing::ElementsAre("Triggered Zap at intensity 42", "Triggered Zap at intensity 42"));
+    ClickWatchButton(Window);
 }
 
 // On a network that swallows DNS queries, a device may be looking up its service's host name when the
