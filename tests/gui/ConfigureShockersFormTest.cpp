@@ -390,7 +390,8 @@ TEST_F(ConfigureShockersFormTest, ANewOpenShockKeepsTheAddDialogsAnswersAndNeeds
     EXPECT_EQ(Values->Rows(), (TSettingRows{{"Name", "Neck"},
                                             {"API token", "tok"},
                                             {"Shocker GUID", ""},
-                                            {"Server", "https://shock.example.org"}}));
+                                            {"Server", "https://shock.example.org"},
+                                            {"Maximum intensity (%)", ""}}));
 
     EXPECT_FALSE(Close());
     EXPECT_EQ(ErrorTexts(),
@@ -443,7 +444,8 @@ TEST_F(ConfigureShockersFormTest, TheTokenFromTheBrowserGoesToTheShockerItWasAsk
     EXPECT_FALSE(GetTokenButton->isVisible());
     EXPECT_THAT(Browser.Return("Second"), testing::StartsWith("HTTP/1.1 200 "));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !TokenRequest->Listening(); }, 10000));
-    EXPECT_EQ(Values->Rows(), (TSettingRows{{"Name", "Band"}, {"API token", "tok"}}));
+    EXPECT_EQ(Values->Rows(),
+              (TSettingRows{{"Name", "Band"}, {"API token", "tok"}, {"Maximum intensity (%)", ""}}));
 
     ASSERT_TRUE(Close());
     EXPECT_EQ(Data.ReadDataFile("shockers.dat"), TwoShockersFile +
