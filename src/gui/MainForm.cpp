@@ -211,6 +211,8 @@ void TMainForm::CreateControls() {
     // The status bar sits under the client area, which keeps its size and layout.
     DeviceStateLabel = new QLabel("Not watching", this);
     DeviceStateLabel->setObjectName("DeviceStateLabel");
+    // In line with the group boxes above it.
+    DeviceStateLabel->setContentsMargins(Scaled(8), 0, Scaled(8), Scaled(2));
     statusBar()->setSizeGripEnabled(false);
     statusBar()->addWidget(DeviceStateLabel, 1);
 
