@@ -464,6 +464,11 @@ void TMainForm::StartWatchingAtStart() {
         return;
     try {
         StartWatching();
+    } catch (const ELimitsUnusable& Error) {
+        // Limits that cannot be used are never taken as off, and the user must learn of it even when the
+        // window starts in the notification area.
+        Log(std::string("Watching did not start. ") + Error.what());
+        ShowStartUpError(Error.what());
     } catch (const std::exception& Error) {
         Log(std::string("Watching did not start. ") + Error.what());
     } catch (...) {

@@ -77,7 +77,7 @@ void TSettings::CheckReadable() const {
     std::string Message = ReadErrorText;
     if (!Message.ends_with('.'))
         Message += '.';
-    throw std::runtime_error(Message + std::string(UnreadableFileAdvice));
+    throw ELimitsUnusable(Message + std::string(UnreadableFileAdvice));
 }
 
 int TSettings::ReadCheckedNumber(std::string_view Section, std::string_view Key, int Least, int Most,
@@ -94,7 +94,7 @@ int TSettings::ReadCheckedNumber(std::string_view Section, std::string_view Key,
         return Value;
     if (!Strict)
         return Default;
-    throw std::runtime_error("The limits on stimuli in \"" + IniFile.FilePath() + "\" cannot be used: \"" +
+    throw ELimitsUnusable("The limits on stimuli in \"" + IniFile.FilePath() + "\" cannot be used: \"" +
                              std::string(Key) + "=" + Text + "\" in [" + std::string(Section) + "] is not " +
                              (AllowedText.empty() ? RangeText(Least, Most) : std::string(AllowedText)) + "." +
                              std::string(BadValueAdvice));

@@ -6,9 +6,17 @@
 
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+
+// The limits (or the warning before a zap) are in settings.dat but cannot be used; what() names the file, the
+// key and the reason, and how to go on.
+class ELimitsUnusable : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // The program's own preferences, kept in "settings.dat" beside the shocker list file. The whole file is
 // read at construction; changes stay in memory until Save, and whatever was not understood (other

@@ -1,10 +1,11 @@
 // The main window as the user left it: the four choices kept in settings.dat, and watching from the start
 // where it cannot begin. Watching that does begin at the start is in the watching tests, on a real display.
-#include "support/qt/LogMessages.h"
 #include "gui/MainForm.h"
+#include "gui/MessageBoxes.h"
 #include "settings/MainWindowChoices.h"
 #include "settings/Settings.h"
 #include "support/TempDataFolder.h"
+#include "support/qt/LogMessages.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -157,6 +158,26 @@ TEST_F(StartUpTest, WatchingFromTheStartThatCannotBeginSaysWhyInOneLineAndShowsT
         EXPECT_TRUE(Window.isVisible());
         EXPECT_TRUE(Window.isMinimized());
     }
+}
+
+// Limits that cannot be used are never taken as off: beside the log line, the error box says so, since the
+// window may be on its way to the notification area.
+TEST_F(StartUpTest, WatchingFromTheStartWithLimitsThatCannotBeUsedAlsoShowsTheErrorBox) {
+    Data.WriteDataFile("shockers.dat", "[a]\r\nType=Pavlok\r\nName=A\r\nApiToken=t\r\n");
+    Data.WriteDataFile("settings.dat", Welcomed + "\r\n[StartUp]\r\nStartWatching=1\r\n\r\n[GuardRails]\r\n"
+                                                  "Ceiling=0\r\n");
+    TMessageBoxScript Boxes;
+    TMainForm Window;
+    Window.ShowAtStart(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Boxes.Shown.empty(); }, 5000));
+    const std::string Message =
+        "The limits on stimuli in \"" + Data.DataFile("settings.dat").string() +
+        "\" cannot be used: \"Ceiling=0\" in [GuardRails] is not a whole number from 1 to "
+        "100. Correct it in the Options dialog or in the file, or remove the file to "
+        "start without limits.";
+    EXPECT_EQ(Boxes.Shown.front().Text.toStdString(), Message);
+    EXPECT_THAT(LogMessages(Window), testing::ElementsAre("Watching did not start. " + Message));
+    EXPECT_EQ(Find<QPushButton>(&Window, "WatchButton")->text(), "Start watching");
 }
 
 TEST_F(StartUpTest, WithoutTheOptionTheWindowStartsIdleAsBefore) {
