@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <regex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -205,8 +206,9 @@ TEST_F(WatchSessionTest, APauseSwallowsMatchesUntilResumedOrRunOut) {
     ASSERT_TRUE(Device->WaitForStimuli(1));
     ASSERT_TRUE(Reports.WaitForLines(3));
     const auto Lines = Reports.LogLines();
-    EXPECT_THAT(Lines[0],
-                testing::MatchesRegex("Paused: matches send nothing until [0-9][0-9]:[0-9][0-9]\\."));
+    // std::regex, not MatchesRegex: GoogleTest's own regular expressions on Windows know no brackets.
+    EXPECT_TRUE(std::regex_match(Lines[0], std::regex(R"(Paused: matches send nothing until \d\d:\d\d\.)")))
+        << Lines[0];
     EXPECT_EQ(Lines[1], "The pause is over; it skipped 1 match.");
     EXPECT_EQ(Lines[2], "Triggered Vibrate at intensity 50");
     EXPECT_THAT(Reports.PauseReports(), ElementsAre("paused", "resumed"));

@@ -40,14 +40,46 @@ std::wstring VersionString(const std::wstring& Program, const wchar_t* Name) {
     return std::wstring(Value, Length > 0 ? Length - 1 : 0);
 }
 
-BOOL CALLBACK FindMainWindow(HWND Window, LPARAM Found) {
+const wchar_t MainTitle[] = L"Nudgekit 0.0.1";
+
+struct TFoundWindow {
+    DWORD Process;
+    const wchar_t* Title;
+    HWND Window;
+};
+
+BOOL CALLBACK FindProcessWindow(HWND Window, LPARAM Found) {
+    auto& Wanted = *reinterpret_cast<TFoundWindow*>(Found);
+    DWORD Process = 0;
+    GetWindowThreadProcessId(Window, &Process);
     wchar_t Title[64];
     GetWindowTextW(Window, Title, 64);
-    if (IsWindowVisible(Window) && std::wstring(Title) == L"Nudgekit 0.0.1") {
-        *reinterpret_cast<HWND*>(Found) = Window;
+    if (Process == Wanted.Process && IsWindowVisible(Window) && std::wstring(Title) == Wanted.Title) {
+        Wanted.Window = Window;
         return FALSE;
     }
     return TRUE;
+}
+
+bool WaitUntil(const std::function<bool()>& Done) {
+    for (int Try = 0; Try < 300; ++Try) {
+        if (Done())
+            return true;
+        Sleep(100);
+    }
+    return false;
+}
+
+// Process's visible window titled Title, once it shows within 30 s, or nullptr. Only Process's own: the
+// window tests running beside this one show main windows of the same title on the same desktop, and one
+// of theirs minimized or closed here fails both tests.
+HWND WaitForWindow(DWORD Process, const wchar_t* Title) {
+    TFoundWindow Found{Process, Title, nullptr};
+    WaitUntil([&] {
+        EnumWindows(FindProcessWindow, reinterpret_cast<LPARAM>(&Found));
+        return Found.Window != nullptr;
+    });
+    return Found.Window;
 }
 
 TEST(ProgramTest, CarriesItsIconVersionAndManifest) {
@@ -63,37 +95,6 @@ TEST(ProgramTest, CarriesItsIconVersionAndManifest) {
 
     EXPECT_EQ(VersionString(Program, L"ProductName"), L"Nudgekit 0.0.1");
     EXPECT_EQ(VersionString(Program, L"FileVersion"), L"0.0.1");
-}
-
-TEST(ProgramTest, StartsToItsMainWindowAndEndsWhenItIsClosed) {
-    TTempDataFolder DataFolder; // APPDATA, which the started program inherits
-    DataFolder.WriteDataFile("settings.dat", "[General]\r\nShowWelcomeMessage=0\r\n");
-    std::wstring CommandLine = L"\"" + SiblingPath(L"nudgekit.exe") + L"\"";
-    STARTUPINFOW Startup{};
-    Startup.cb = sizeof Startup;
-    PROCESS_INFORMATION Process{};
-    ASSERT_TRUE(CreateProcessW(nullptr, CommandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                               &Startup, &Process));
-
-    HWND Window = nullptr;
-    for (int Try = 0; Try < 300 && !Window; ++Try) {
-        EnumWindows(FindMainWindow, reinterpret_cast<LPARAM>(&Window));
-        if (!Window)
-            Sleep(100);
-    }
-    EXPECT_NE(Window, nullptr) << "no window \"Nudgekit 0.0.1\" within 30 s";
-    if (Window)
-        PostMessageW(Window, WM_CLOSE, 0, 0);
-    if (WaitForSingleObject(Process.hProcess, 30000) != WAIT_OBJECT_0) {
-        ADD_FAILURE() << "the program did not end after its window was closed";
-        TerminateProcess(Process.hProcess, 1);
-    }
-    DWORD ExitCode = 1;
-    GetExitCodeProcess(Process.hProcess, &ExitCode);
-    EXPECT_EQ(ExitCode, 0u);
-    CloseHandle(Process.hThread);
-    CloseHandle(Process.hProcess);
-    EXPECT_TRUE(std::filesystem::exists(DataFolder.DataFile("settings.dat")));
 }
 
 struct TStarted {
@@ -153,24 +154,24 @@ struct TStarted {
     }
 };
 
-bool WaitUntil(const std::function<bool()>& Done) {
-    for (int Try = 0; Try < 300; ++Try) {
-        if (Done())
-            return true;
-        Sleep(100);
-    }
-    return false;
+TEST(ProgramTest, StartsToItsMainWindowAndEndsWhenItIsClosed) {
+    TTempDataFolder DataFolder; // APPDATA, which the started program inherits
+    DataFolder.WriteDataFile("settings.dat", "[General]\r\nShowWelcomeMessage=0\r\n");
+    TStarted Program;
+    const HWND Window = WaitForWindow(Program.Process.dwProcessId, MainTitle);
+    EXPECT_NE(Window, nullptr) << "no window \"Nudgekit 0.0.1\" within 30 s";
+    if (Window)
+        PostMessageW(Window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(Program.ExitCode(30000), 0) << "it did not end, or failed, after its window was closed";
+    EXPECT_TRUE(std::filesystem::exists(DataFolder.DataFile("settings.dat")));
 }
 
 TEST(ProgramTest, ASecondStartBringsTheFirstWindowForwardAndEnds) {
     TTempDataFolder DataFolder;
     DataFolder.WriteDataFile("settings.dat", "[General]\r\nShowWelcomeMessage=0\r\n");
     TStarted First;
-    HWND Window = nullptr;
-    ASSERT_TRUE(WaitUntil([&] {
-        EnumWindows(FindMainWindow, reinterpret_cast<LPARAM>(&Window));
-        return Window != nullptr;
-    })) << "no window \"Nudgekit 0.0.1\" within 30 s";
+    const HWND Window = WaitForWindow(First.Process.dwProcessId, MainTitle);
+    ASSERT_NE(Window, nullptr) << "no window \"Nudgekit 0.0.1\" within 30 s";
     ShowWindow(Window, SW_MINIMIZE);
     ASSERT_TRUE(WaitUntil([&] { return IsIconic(Window) != 0; }));
 
@@ -182,34 +183,12 @@ TEST(ProgramTest, ASecondStartBringsTheFirstWindowForwardAndEnds) {
     EXPECT_EQ(First.ExitCode(30000), 0);
 }
 
-struct TFoundWindow {
-    DWORD Process;
-    const wchar_t* Title;
-    HWND Window;
-};
-
-BOOL CALLBACK FindProcessWindow(HWND Window, LPARAM Found) {
-    auto& Wanted = *reinterpret_cast<TFoundWindow*>(Found);
-    DWORD Process = 0;
-    GetWindowThreadProcessId(Window, &Process);
-    wchar_t Title[64];
-    GetWindowTextW(Window, Title, 64);
-    if (Process == Wanted.Process && IsWindowVisible(Window) && std::wstring(Title) == Wanted.Title) {
-        Wanted.Window = Window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
 TEST(ProgramTest, ASecondStartAgainstAFirstThatDoesNotRespondSaysSoAndFails) {
     TTempDataFolder DataFolder;
     DataFolder.WriteDataFile("settings.dat", "[General]\r\nShowWelcomeMessage=0\r\n");
     TStarted First;
-    HWND Window = nullptr;
-    ASSERT_TRUE(WaitUntil([&] {
-        EnumWindows(FindMainWindow, reinterpret_cast<LPARAM>(&Window));
-        return Window != nullptr;
-    })) << "no window \"Nudgekit 0.0.1\" within 30 s";
+    const HWND Window = WaitForWindow(First.Process.dwProcessId, MainTitle);
+    ASSERT_NE(Window, nullptr) << "no window \"Nudgekit 0.0.1\" within 30 s";
     First.SetSuspended(true);
 
     const std::filesystem::path ErrorFile = DataFolder.Root() / "second.err";
@@ -228,13 +207,10 @@ TEST(ProgramTest, ASecondStartAgainstAFirstThatDoesNotRespondSaysSoAndFails) {
     EXPECT_LT(std::chrono::steady_clock::now() - Started, std::chrono::seconds(8)) << "it gave up late";
     EXPECT_EQ(ErrorText().rfind("Nudgekit is already running, but it does not respond. ", 0), 0u)
         << ErrorText();
-    TFoundWindow Box{Second.Process.dwProcessId, L"nudgekit", nullptr};
-    EXPECT_TRUE(WaitUntil([&] {
-        EnumWindows(FindProcessWindow, reinterpret_cast<LPARAM>(&Box));
-        return Box.Window != nullptr;
-    })) << "no error box";
-    if (Box.Window)
-        PostMessageW(Box.Window, WM_CLOSE, 0, 0);
+    const HWND Box = WaitForWindow(Second.Process.dwProcessId, L"nudgekit");
+    EXPECT_NE(Box, nullptr) << "no error box";
+    if (Box)
+        PostMessageW(Box, WM_CLOSE, 0, 0);
     EXPECT_EQ(Second.ExitCode(30000), 1);
 
     First.SetSuspended(false);
