@@ -302,7 +302,7 @@ step "Installing into a folder that holds other files"
 Picked=$Work/prefix/drive_c/Tools
 mkdir -p "$Picked"
 echo "another program's Qt" >"$Picked/Qt6Core.dll"
-timeout 120 wine "$Setup" /S /D=C:\Tools >>"$Out/setup.log" 2>&1 || fail "the install into C:\Tools failed"
+timeout 120 wine "$Setup" /S '/D=C:\Tools' >>"$Out/setup.log" 2>&1 || fail "the install into C:\Tools failed"
 [ -f "$Picked/Nudgekit/nudgekit.exe" ] || fail "the install into C:\Tools did not go into C:\Tools\Nudgekit"
 grep -qx "another program's Qt" "$Picked/Qt6Core.dll" || fail "the install into C:\Tools overwrote its Qt6Core.dll"
 # A start at login of another copy is not this uninstaller's to remove.
