@@ -1,6 +1,7 @@
 #include "devices/OpenShockDevice.h"
 
 #include "support/FakeHttpsServer.h"
+#include "support/OpenShockRequests.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -21,27 +22,11 @@ const std::string Token = "Q7xv2LmN9pRt4sWy8zAb3cDe6fGh1iJk5lMn0oPq7rSt2uVw9xYz4
 const std::string ShockerId = "0b6a2f4e-3c1d-4e5f-8a9b-7c6d5e4f3a2b";
 
 std::string ExpectedRequest(const std::string& Target, const std::string& Host, const std::string& Body) {
-    return "POST " + Target +
-           " HTTP/1.1\r\n"
-           "Host: " +
-           Host +
-           "\r\n"
-           "OpenShockToken: " +
-           Token +
-           "\r\n"
-           "User-Agent: Nudgekit\r\n"
-           "Content-Type: application/json\r\n"
-           "Content-Length: " +
-           std::to_string(Body.size()) +
-           "\r\n"
-           "Connection: close\r\n"
-           "\r\n" +
-           Body;
+    return OpenShockRequest(Target, Host, Token, Body);
 }
 
 std::string ControlBody(const std::string& Type, int Intensity) {
-    return R"({"shocks":[{"id":")" + ShockerId + R"(","type":")" + Type + R"(","intensity":)" +
-           std::to_string(Intensity) + R"(,"duration":1000,"exclusive":false}],"customName":"Nudgekit"})";
+    return OpenShockControlBody(ShockerId, Type, Intensity);
 }
 
 // The message a call fails with, or "" when it succeeds.
