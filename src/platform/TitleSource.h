@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+// What a title source reports: plain facts about the top-level windows of other programs, nothing about
+// matching. Called on the source's own thread only.
+class ITitleSink {
+public:
+    virtual ~ITitleSink() = default;
+
+    // Window (a handle the source chose, unique among its live windows) now has Title. Reported for
+    // changes after the source started listening, and for windows that open after that; a window that was
+    // there before is reported at its next change. Only top-level windows of other programs are reported.
+    virtual void TitleChanged(std::uint64_t Window, std::u16string_view Title) = 0;
+
+    // Window is gone (closed, or no longer a top-level window of another program); a later window with the
+    // same handle starts unseen.
+    virtual void WindowGone(std::uint64_t Window) = 0;
+};
+
+// One route to the window titles of a desktop: X11, the WinEvent hook, a Wayland protocol, a compositor's
+// script or extension. Run runs on a thread of the caller's; RequestStop may be called from any thread,
+// before, during or after Run.
+class ITitleSource {
+public:
+    virtual ~ITitleSource() = default;
+
+    // What this source watches, for the log ("X11 programs", "Wayland (KDE Plasma)").
+    virtual std::string Name() const = 0;
+
+    // Reports to Sink until RequestStop. OnListening is called once, when every change from then on will be
+    // seen. Returns at once when a stop was requested before. Throws ETitleWatchUnavailable, with a finished
+    // sentence, when the windows cannot be watched (or no longer can).
+    virtual void Run(ITitleSink& Sink, const std::function<void()>& OnListening) = 0;
+
+    // Makes Run return as soon as possible, or at once if it has not started yet.
+    virtual void RequestStop() noexcept = 0;
+};
+
+// The windows cannot be watched; what() tells the user why and what to do.
+class ETitleWatchUnavailable : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
