@@ -1,0 +1,20 @@
+#pragma once
+
+#include "platform/TitleSource.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// The routes to window titles that this session offers, chosen at run time from what the desktop answers
+// (Wayland registry globals, bus names, an X display), never from the desktop's name alone.
+struct TTitleSourceSet {
+    std::vector<std::unique_ptr<ITitleSource>> Sources;
+    // The log's line when watching starts: what is watched here and, when part of the desktop cannot be
+    // seen, what the user can do about it.
+    std::string Description;
+};
+
+// Looks at the session and makes its sources; none of them runs yet. Throws ETitleWatchUnavailable when no
+// route to any window's title exists here.
+TTitleSourceSet ChooseTitleSources();
