@@ -159,9 +159,10 @@ TEST(SecondStart, AgainstAStoppedFirstCopySaysItDoesNotRespondAndFails) {
     const int Status = ExitStatus(Second, 15s);
     EXPECT_NE(Status, 0);
     EXPECT_NE(Status, -1) << "it did not end once its box was closed";
-    if (Status == -1)
+    if (Status == -1) {
         kill(Second, SIGKILL);
-    waitpid(Second, nullptr, WNOHANG);
+        waitpid(Second, nullptr, 0);
+    }
 
     kill(First, SIGCONT);
     kill(First, SIGTERM);
