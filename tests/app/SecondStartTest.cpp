@@ -154,10 +154,8 @@ TEST(SecondStart, AgainstAStoppedFirstCopySaysItDoesNotRespondAndFails) {
     std::string Box;
     EXPECT_TRUE(WaitFor([&] { return !(Box = VisibleWindow(Second, "^nudgekit$")).empty(); }, 15s))
         << "no error box";
-    // The key goes to the box itself rather than to whatever has the focus: another test's window may take
-    // it between activating the box and the key press, and the key would answer that window instead.
     if (!Box.empty())
-        Output("xdotool key --window " + Box + " Return");
+        Output("xdotool windowactivate --sync " + Box + " key --clearmodifiers Return");
     const int Status = ExitStatus(Second, 15s);
     EXPECT_NE(Status, 0);
     EXPECT_NE(Status, -1) << "it did not end once its box was closed";
