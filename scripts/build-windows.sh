@@ -29,7 +29,7 @@ if [ -z "$Sdk" ] || [ ! -e "$Sdk" ]; then
 No Windows SDK found. Building for Windows needs Qt 6.4.2 and OpenSSL 3.0 cross-built with mingw-w64.
 Either set NUDGEKIT_WINDOWS_SDK to the SDK's tarball (nudgekit-mingw-sdk.tar.xz) or unpacked folder, or
 put the tarball at ../shared/windows-sdk/, or build it here (about an hour on 2 cores) with:
-    sudo scripts/windows-sdk.sh            # writes build-sdk/nudgekit-mingw-sdk.tar.xz
+    scripts/windows-sdk.sh                 # writes build-sdk/nudgekit-mingw-sdk.tar.xz
     NUDGEKIT_WINDOWS_SDK=build-sdk/nudgekit-mingw-sdk.tar.xz scripts/build-windows.sh
 EOF
     exit 1

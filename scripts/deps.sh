@@ -30,6 +30,12 @@ NUDGEKIT_FUZZ_PACKAGES=(
     clang-14 libclang-rt-14-dev
 )
 
+# Everything scripts/test.sh needs; .ci/run installs these as root before running it as an ordinary user.
+NUDGEKIT_ALL_TEST_PACKAGES=(
+    "${NUDGEKIT_BUILD_PACKAGES[@]}" "${NUDGEKIT_TEST_PACKAGES[@]}" "${NUDGEKIT_WINDOWS_PACKAGES[@]}"
+    "${NUDGEKIT_PACKAGING_PACKAGES[@]}" "${NUDGEKIT_FUZZ_PACKAGES[@]}"
+)
+
 nudgekit_missing_packages() {
     local Package
     for Package in "$@"; do

@@ -9,8 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh
 
-nudgekit_install_packages "${NUDGEKIT_BUILD_PACKAGES[@]}" "${NUDGEKIT_TEST_PACKAGES[@]}" \
-    "${NUDGEKIT_WINDOWS_PACKAGES[@]}" "${NUDGEKIT_PACKAGING_PACKAGES[@]}" "${NUDGEKIT_FUZZ_PACKAGES[@]}"
+nudgekit_install_packages "${NUDGEKIT_ALL_TEST_PACKAGES[@]}"
 
 Jobs=$(nproc)
 # What failed before the normal build, named again just above its summary, where a short log still shows it.

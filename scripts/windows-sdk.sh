@@ -7,9 +7,10 @@
 #   - the mingw-w64 C++ runtime DLLs (POSIX thread model) and the toolchain file.
 # About an hour on 2 cores. Writes build-sdk/nudgekit-mingw-sdk.tar.xz (a folder nudgekit-mingw-sdk inside).
 #
-# Usage: scripts/windows-sdk.sh [WORK_FOLDER]      (as root, or through sudo, for apt-get)
+# Usage: scripts/windows-sdk.sh [WORK_FOLDER]      (as the user who builds; apt-get goes through sudo)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/deps.sh
 Project=$PWD
 Work=$(realpath -m "${1:-build-sdk}")
 Sdk=$Work/nudgekit-mingw-sdk
@@ -18,18 +19,21 @@ Cross=x86_64-w64-mingw32
 
 step() { echo "--- $*"; }
 
+Sudo=()
+[ "$(id -u)" -eq 0 ] || Sudo=(sudo)
+
 step "Build tools"
-apt-get install -y -q --no-install-recommends g++-mingw-w64-x86-64-posix cmake ninja-build perl xz-utils \
-    dpkg-dev qt6-base-dev qt6-base-dev-tools >/dev/null
+nudgekit_install_packages g++-mingw-w64-x86-64-posix cmake ninja-build perl xz-utils dpkg-dev qt6-base-dev \
+    qt6-base-dev-tools >/dev/null
 
 step "Debian's sources of Qt and OpenSSL"
 mkdir -p "$Work/src"
 cd "$Work/src"
 if ! apt-get source --print-uris qt6-base >/dev/null 2>&1; then
     # Source packages come from the same mirrors as the binary ones.
-    sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources \
-        >/etc/apt/sources.list.d/nudgekit-sources.sources
-    apt-get update -q >/dev/null
+    sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources |
+        "${Sudo[@]}" tee /etc/apt/sources.list.d/nudgekit-sources.sources >/dev/null
+    "${Sudo[@]}" apt-get update -q >/dev/null
 fi
 apt-get source --download-only qt6-base openssl >/dev/null
 tar -xf openssl_*.orig.tar.gz

@@ -73,10 +73,11 @@ int ExitStatus(pid_t Child, std::chrono::seconds Limit) {
     return WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
 }
 
-// The program's visible main window, by its process; empty while there is none.
-std::string VisibleWindow(pid_t Program) {
-    return Output("xdotool search --onlyvisible --pid " + std::to_string(Program) +
-                  " --name '^Nudgekit 0' 2>/dev/null");
+// The visible windows of Program whose title matches Pattern. Both must match (--all): by default xdotool
+// takes a window that matches either, so another test's window of the same title on the display would do.
+std::string VisibleWindow(pid_t Program, const std::string& Pattern = "^Nudgekit 0") {
+    return Output("xdotool search --all --onlyvisible --pid " + std::to_string(Program) + " --name '" +
+                  Pattern + "' 2>/dev/null");
 }
 
 TEST(SecondStart, BringsTheRunningWindowForwardAndEndsWithStatusZero) {
@@ -119,8 +120,16 @@ TEST(SecondStart, AgainstAStoppedFirstCopySaysItDoesNotRespondAndFails) {
     Data.WriteDataFile("settings.dat", "[General]\r\nShowWelcomeMessage=0\r\n");
     const pid_t First = Start();
     ASSERT_GT(First, 0);
-    EXPECT_TRUE(WaitFor([&] { return !VisibleWindow(First).empty(); }));
+    // Stopped only once its window shows: by then it holds the instance and listens.
+    if (!WaitFor([&] { return !VisibleWindow(First).empty(); })) {
+        kill(First, SIGKILL);
+        waitpid(First, nullptr, 0);
+        FAIL() << "the first copy showed no window";
+    }
     kill(First, SIGSTOP);
+    int FirstStatus = 0;
+    ASSERT_EQ(waitpid(First, &FirstStatus, WNOHANG), 0)
+        << "the first copy ended by itself, with status " << FirstStatus;
 
     const std::string ErrorFile = (Data.Root() / "second.err").string();
     const auto Started = std::chrono::steady_clock::now();
@@ -133,31 +142,33 @@ TEST(SecondStart, AgainstAStoppedFirstCopySaysItDoesNotRespondAndFails) {
         Text << Errors.rdbuf();
         return Text.str();
     };
-    EXPECT_TRUE(WaitFor([&] { return !ErrorText().empty(); }, 10s));
+    // Qt may write lines of its own there, before or after (XDG_RUNTIME_DIR missing, say): the message is
+    // the line that starts with it.
+    const std::string Message = "Nudgekit is already running, but it does not respond. ";
+    const auto Said = [&] {
+        const std::string Text = ErrorText();
+        return Text.starts_with(Message) || Text.find("\n" + Message) != std::string::npos;
+    };
+    EXPECT_TRUE(WaitFor(Said, 10s)) << ErrorText();
     EXPECT_LT(std::chrono::steady_clock::now() - Started, 6s) << "it gave up late";
-    EXPECT_EQ(ErrorText().rfind("Nudgekit is already running, but it does not respond. ", 0), 0u)
-        << ErrorText();
     std::string Box;
-    EXPECT_TRUE(WaitFor(
-        [&] {
-            return !(Box = Output("xdotool search --onlyvisible --pid " + std::to_string(Second) +
-                                  " --name '^nudgekit$' 2>/dev/null"))
-                        .empty();
-        },
-        15s))
+    EXPECT_TRUE(WaitFor([&] { return !(Box = VisibleWindow(Second, "^nudgekit$")).empty(); }, 15s))
         << "no error box";
     if (!Box.empty())
         Output("xdotool windowactivate --sync " + Box + " key --clearmodifiers Return");
     const int Status = ExitStatus(Second, 15s);
     EXPECT_NE(Status, 0);
     EXPECT_NE(Status, -1) << "it did not end once its box was closed";
-    if (Status == -1)
+    if (Status == -1) {
         kill(Second, SIGKILL);
-    waitpid(Second, nullptr, WNOHANG);
+        waitpid(Second, nullptr, 0);
+    }
 
     kill(First, SIGCONT);
     kill(First, SIGTERM);
-    waitpid(First, nullptr, 0);
+    waitpid(First, &FirstStatus, 0);
+    EXPECT_TRUE(WIFSIGNALED(FirstStatus) && WTERMSIG(FirstStatus) == SIGTERM)
+        << "the first copy ended before it was told to, with status " << FirstStatus;
 }
 
 } // namespace

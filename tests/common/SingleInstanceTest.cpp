@@ -152,8 +152,8 @@ TEST(SingleInstance, OnlyTheUsersOwnAccountMayOpenThePipe) {
 
 #else
 
-// Whatever someone else put where the lock goes, or a data folder that is not the user's, is refused with a
-// sentence: never followed, never waited on, and never a silent run without the lock.
+// Whatever someone else put where the lock goes is refused with a sentence: never followed, never waited on,
+// and never a silent run without the lock.
 TEST(SingleInstance, ALockThatOthersCouldTakeIsRefusedAndNothingIsMadeElsewhere) {
     const TInstanceFolders Folders;
     const std::filesystem::path Planted = Folders.Root / "planted";
@@ -172,11 +172,6 @@ TEST(SingleInstance, ALockThatOthersCouldTakeIsRefusedAndNothingIsMadeElsewhere)
          [](const std::filesystem::path& Folder) {
              std::filesystem::create_directory(Folder / "instance.lock");
          }},
-        {"a folder of another user",
-         [](const std::filesystem::path& Folder) {
-             if (chown(Folder.c_str(), 65534, 65534) != 0)
-                 GTEST_SKIP() << "Only root can give a folder away.";
-         }},
     };
     for (const TCase& Case : Cases) {
         SCOPED_TRACE(Case.Name);
@@ -193,6 +188,25 @@ TEST(SingleInstance, ALockThatOthersCouldTakeIsRefusedAndNothingIsMadeElsewhere)
         }
         EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(Planted)));
     }
+}
+
+// Whoever else can write in the data folder could take the lock first or stand in for the socket.
+TEST(SingleInstance, ADataFolderOfAnotherUserIsRefusedAndLeftAlone) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "Only root can give a folder to another user.";
+    const TInstanceFolders Folders;
+    const std::filesystem::path Folder = Folders.Root / "of another user";
+    std::filesystem::create_directories(Folder);
+    ASSERT_EQ(chown(Folder.c_str(), 65534, 65534), 0);
+    try {
+        TSingleInstance::Claim(Folder.string());
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& Error) {
+        EXPECT_THAT(Error.what(), testing::StartsWith("Nudgekit cannot make sure that it runs only once: "));
+        EXPECT_THAT(Error.what(),
+                    testing::HasSubstr("the folder \"" + Folder.string() + "\" belongs to another user"));
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(Folder));
 }
 
 TEST(SingleInstance, MakesTheDataFolderPrivateAndTheLockAndSocketInIt) {
