@@ -22,7 +22,7 @@ NUDGEKIT_WINDOWS_PACKAGES=(
 
 # Packing the Windows build (scripts/package-windows.sh) and driving the installed program under Wine.
 NUDGEKIT_PACKAGING_PACKAGES=(
-    nsis zip unzip openssl xdotool xclip wmctrl x11-utils imagemagick util-linux
+    nsis zip unzip openssl xdotool xclip wmctrl x11-utils imagemagick util-linux iproute2
 )
 
 # The fuzz targets: libFuzzer and the sanitizers come with clang's runtime libraries.

@@ -11,26 +11,63 @@
 #
 # The services are stand-ins (StandInServices.exe) on 127.0.0.2 and 127.0.0.3, port 443, with a certificate
 # for the real host names from a CA made for this run and trusted through the prefix's Root store. The real
-# host names reach them through a hosts file bind-mounted over /etc/hosts in a private mount namespace, so
-# the machine's own file is never touched; that takes root (or sudo).
+# host names reach them through a hosts file bind-mounted over /etc/hosts. The test runs in namespaces of
+# its own, which any user may make where the kernel allows unprivileged user namespaces: a user namespace
+# where the user is root, for the mounts; a mount namespace, so that the machine's /etc/hosts is never
+# touched; a network namespace with only its loopback, so that the stand-ins take port 443 without meeting
+# the machine's services and nothing reaches the outside network; and a /tmp of its own, so that Wine's
+# server folder (/tmp/.wine-0 for the namespace's root) is not the machine's. The X display is reached
+# through its socket in /tmp/.X11-unix, which is brought into that /tmp. Where user namespaces are not
+# allowed, the test says so and is skipped.
 #
 # Usage: tests/installer/check_installed_program.sh [OUTPUT_DIR]
 #   Needs DISPLAY (an X server with a window manager, as scripts/test.sh starts), dist/ from
 #   scripts/package-windows.sh and the helpers from scripts/build-windows.sh --tests. Screenshots and logs go
-#   to OUTPUT_DIR (build-windows/installed-program/ by default). Exits non-zero when a check fails.
+#   to OUTPUT_DIR (build-windows/installed-program/ by default; not under /tmp, which the test replaces).
+#   Exits non-zero when a check fails.
 set -uo pipefail
 cd "$(dirname "$0")/../.." || exit 1
 Root=$PWD
 
-if [ -z "${NUDGEKIT_PRIVATE_HOSTS:-}" ]; then
+if [ -z "${NUDGEKIT_PRIVATE_TMP:-}" ]; then
     if [ -z "${DISPLAY:-}" ]; then
         echo "The installed program's test needs an X display (DISPLAY)." >&2
         exit 1
     fi
-    Sudo=()
-    [ "$(id -u)" -eq 0 ] || Sudo=(sudo "--preserve-env=DISPLAY,XAUTHORITY,TMPDIR")
-    exec "${Sudo[@]}" env NUDGEKIT_PRIVATE_HOSTS=1 unshare --mount --propagation private bash "$0" "$@"
+    Namespaces=(unshare --user --map-root-user --mount --propagation private --net)
+    if ! "${Namespaces[@]}" true >/dev/null 2>&1; then
+        echo "skipped: the installed program's test needs namespaces of its own (unshare --user), which" \
+            "this machine does not allow."
+        exit 0
+    fi
+    # The namespace's /tmp lives here, and goes once the namespace has ended.
+    PrivateTmp=$(mktemp -d -t nudgekit-installed-tmp.XXXXXX) || exit 1
+    Status=0
+    NUDGEKIT_PRIVATE_TMP=$PrivateTmp "${Namespaces[@]}" bash "$0" "$@" || Status=$?
+    rm -rf "$PrivateTmp"
+    exit "$Status"
 fi
+
+# --- Inside the namespaces ------------------------------------------------------------------------------
+# A new network namespace starts with its loopback down; the stand-ins and the program need nothing else.
+PATH=$PATH:/usr/sbin:/sbin
+ip link set lo up || { echo "The test's network namespace could not bring up its loopback." >&2; exit 1; }
+# The X server's socket comes along into the private /tmp; its abstract socket stays in the machine's
+# network namespace.
+if [ -d /tmp/.X11-unix ]; then
+    mkdir "$NUDGEKIT_PRIVATE_TMP/.X11-unix"
+    mount --bind /tmp/.X11-unix "$NUDGEKIT_PRIVATE_TMP/.X11-unix" || exit 1
+fi
+mount --rbind "$NUDGEKIT_PRIVATE_TMP" /tmp || {
+    echo "The test's private /tmp could not be mounted." >&2
+    exit 1
+}
+export TMPDIR=/tmp
+xdotool getdisplaygeometry >/dev/null 2>&1 || {
+    echo "The installed program's test cannot reach the X display $DISPLAY from its own network namespace:" \
+        "it needs a display with a socket in /tmp/.X11-unix." >&2
+    exit 1
+}
 
 Out=$(realpath -m "${1:-build-windows/installed-program}")
 rm -rf "$Out"
