@@ -11,7 +11,7 @@
 #include <utility>
 
 TWatchSession::TWatchSession(TWatchChoices Choices, std::unique_ptr<TGuardRails> GuardRails,
-                             TWatchSessionEvents Events, std::unique_ptr<ITitleEventSource> Source,
+                             TWatchSessionEvents Events, TTitleSourceSet Sources,
                              std::chrono::milliseconds PauseLength)
     : Choices(std::move(Choices)), Events(std::move(Events)), PauseLength(PauseLength),
       GuardRails(std::move(GuardRails)), Thread([this] { Execute(); }) {
@@ -19,7 +19,7 @@ TWatchSession::TWatchSession(TWatchChoices Choices, std::unique_ptr<TGuardRails>
         auto NewWatcher = std::make_unique<TWindowTitleWatcher>(
             this->Choices.TitleSearchText, [this](TWindowTitleWatcher&) { HandleMatch(); },
             [this](std::function<void()> Action) { Post(std::move(Action)); }, this->Events.Log,
-            std::move(Source));
+            std::move(Sources));
         std::lock_guard Lock(Mutex);
         Watcher = std::move(NewWatcher);
     } catch (...) {
