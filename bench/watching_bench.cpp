@@ -1,9 +1,9 @@
 // What watching costs while nothing happens, and how fast a match becomes a PiShock stimulus. Watches real
 // window titles on an X display (DISPLAY); another X client in this process changes them, the main thread
 // plays the GUI thread, and the devices talk to the local fake services.
-#include "common/ThreadName.h"
 #include "devices/PavlokDevice.h"
 #include "devices/PiShockDevice.h"
+#include "platform/ThreadName.h"
 #include "platform/TitleSources.h"
 #include "support/FakeHttpsServer.h"
 #include "support/FakePiShockBroker.h"

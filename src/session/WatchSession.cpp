@@ -1,8 +1,8 @@
 #include "session/WatchSession.h"
 
-#include "common/LocalTime.h"
-#include "common/ThreadName.h"
 #include "devices/DeviceState.h"
+#include "platform/LocalTime.h"
+#include "platform/ThreadName.h"
 #include "session/StimulusWorker.h"
 #include "shockers/ShockerMaximum.h"
 #include "watch/WindowTitleWatcher.h"

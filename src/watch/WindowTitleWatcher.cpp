@@ -1,6 +1,6 @@
 #include "watch/WindowTitleWatcher.h"
 
-#include "common/ThreadName.h"
+#include "platform/ThreadName.h"
 
 #include <exception>
 #include <stdexcept>
