@@ -39,10 +39,11 @@ TEST(WindowTitleWatcher, MatchesWhatItsSourceReportsAndTellsTheSourcesDescriptio
         u"Blocked", [&](TWindowTitleWatcher&) { ++Matches; }, Queue.Poster(), Problems.Handler(),
         Desktop->MakeSources("Only part of the desktop is seen."));
     ASSERT_TRUE(Watcher.WaitUntilListening(10s));
-    EXPECT_EQ(Problems.Copy(), std::vector<std::string>{"Only part of the desktop is seen."});
 
     Desktop->SetTitle(1, std::string("Blocked page"));
     ASSERT_TRUE(Queue.RunUntil([&] { return Matches == 1; }, 10s));
+    // Told on the watcher thread once listening, before any change was handled.
+    EXPECT_EQ(Problems.Copy(), std::vector<std::string>{"Only part of the desktop is seen."});
     EXPECT_TRUE(Watcher.AnyWindowShowsText());
     // Gone and back with the same handle: a new window, a new match.
     Desktop->CloseWindow(1);
