@@ -9,6 +9,7 @@
 #include <mutex>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 // One fact a title source reported: a title (Gone false) or a window that went away (Gone true).
@@ -44,8 +45,15 @@ public:
     // The facts once there are at least Count of them, or all there are when that takes longer than a bound
     // that only a fault reaches.
     std::vector<TTitleFact> WaitForCount(std::size_t Count) {
+        return WaitUntil([&](const std::vector<TTitleFact>& Facts) { return Facts.size() >= Count; },
+                         std::chrono::seconds(20));
+    }
+
+    // The facts once Holds(facts) is true, or when Bound has passed.
+    template <typename TPredicate>
+    std::vector<TTitleFact> WaitUntil(TPredicate Holds, std::chrono::milliseconds Bound) {
         std::unique_lock Lock(Mutex);
-        Changed.wait_for(Lock, std::chrono::seconds(20), [&] { return Facts.size() >= Count; });
+        Changed.wait_for(Lock, Bound, [&] { return Holds(std::as_const(Facts)); });
         return Facts;
     }
 
