@@ -64,7 +64,7 @@ std::string WaylandDisplayName() {
     return EnvironmentValue("WAYLAND_DISPLAY");
 }
 
-TWaylandConnection::TWaylandConnection(const std::string& ProblemStart) : ProblemStart(ProblemStart) {
+TWaylandConnection::TWaylandConnection(const std::string& ProblemStart) {
     // wl_display_connect would take an inherited WAYLAND_SOCKET (the toolkit's) or fall back to
     // "wayland-0" on a desktop that has no Wayland at all; connecting by name ourselves does neither.
     const std::string Display = WaylandDisplayName();
@@ -98,19 +98,19 @@ std::string TWaylandConnection::CompositorName() const {
     return Name;
 }
 
-void TWaylandConnection::ThrowLost() const {
+void TWaylandConnection::ThrowLost(const std::string& ProblemStart) const {
+    // A protocol error names the object it concerns; libwayland reports errors on wl_display itself as
+    // errno values (EINVAL, ENOMEM) rather than EPROTO, so the named object, not the errno, tells them apart.
+    const wl_interface* Interface = nullptr;
+    std::uint32_t Id = 0;
+    const std::uint32_t Code = wl_display_get_protocol_error(Connection, &Interface, &Id);
+    if (Interface != nullptr)
+        throw ETitleWatchUnavailable(
+            ProblemStart + ": the compositor ended the connection over a protocol error (" + Interface->name +
+            ", code " + std::to_string(Code) +
+            "). Start watching again; if this repeats, this compositor does not work "
+            "with Nudgekit.");
     const int Error = wl_display_get_error(Connection);
-    if (Error == EPROTO) {
-        const wl_interface* Interface = nullptr;
-        std::uint32_t Id = 0;
-        const std::uint32_t Code = wl_display_get_protocol_error(Connection, &Interface, &Id);
-        throw ETitleWatchUnavailable(ProblemStart +
-                                     ": the compositor ended the connection over a protocol error (" +
-                                     (Interface != nullptr ? Interface->name : "unknown interface") +
-                                     ", code " + std::to_string(Code) +
-                                     "). Start watching again; if this repeats, the "
-                                     "compositor does not work with Nudgekit.");
-    }
     throw ETitleWatchUnavailable(ProblemStart + ": the connection to the compositor was lost (" +
                                  ErrnoText(Error != 0 ? Error : EPIPE) +
                                  "). Start watching again once the desktop is back.");
@@ -118,7 +118,8 @@ void TWaylandConnection::ThrowLost() const {
 
 TWaylandConnection::TWaitEnd
 TWaylandConnection::DispatchUntil(const std::function<bool()>& Done, int WakeFd,
-                                  std::optional<std::chrono::steady_clock::time_point> Deadline) {
+                                  std::optional<std::chrono::steady_clock::time_point> Deadline,
+                                  const std::string& ProblemStart) {
     using std::chrono::steady_clock;
     const int ConnectionFd = wl_display_get_fd(Connection);
     for (;;) {
@@ -127,7 +128,7 @@ TWaylandConnection::DispatchUntil(const std::function<bool()>& Done, int WakeFd,
         // Events already queued must be dispatched before a read may be prepared.
         if (wl_display_prepare_read(Connection) != 0) {
             if (wl_display_dispatch_pending(Connection) < 0)
-                ThrowLost();
+                ThrowLost(ProblemStart);
             continue;
         }
         // From here until read_events or cancel_read, a read is prepared: every way out cancels it.
@@ -135,7 +136,7 @@ TWaylandConnection::DispatchUntil(const std::function<bool()>& Done, int WakeFd,
         if (wl_display_flush(Connection) < 0) {
             if (errno != EAGAIN) {
                 wl_display_cancel_read(Connection);
-                ThrowLost();
+                ThrowLost(ProblemStart);
             }
             WaitToWrite = true; // the socket is full: wait until the compositor takes the rest
         }
@@ -161,12 +162,12 @@ TWaylandConnection::DispatchUntil(const std::function<bool()>& Done, int WakeFd,
         }
         if ((Fds[0].revents & (POLLIN | POLLERR | POLLHUP)) != 0) {
             if (wl_display_read_events(Connection) < 0)
-                ThrowLost();
+                ThrowLost(ProblemStart);
         } else {
             wl_display_cancel_read(Connection);
         }
         if (wl_display_dispatch_pending(Connection) < 0)
-            ThrowLost();
+            ThrowLost(ProblemStart);
         if (Ready == 0 && Deadline && steady_clock::now() >= *Deadline && !Done())
             return weTimedOut;
     }

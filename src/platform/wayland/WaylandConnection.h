@@ -33,14 +33,14 @@ public:
 
     // Reads and dispatches the compositor's events until Done() holds (asked before each wait, on this
     // thread, never while a read is prepared), WakeFd (when not -1) becomes readable, or Deadline passes.
-    // Throws ETitleWatchUnavailable, with a sentence that begins with ProblemStart, when the connection is
-    // lost or the compositor ends it over a protocol error.
+    // Throws ETitleWatchUnavailable, with a sentence that begins with ProblemStart ("Stopped watching
+    // Wayland window titles"), when the connection is lost or the compositor ends it over a protocol error.
     TWaitEnd DispatchUntil(const std::function<bool()>& Done, int WakeFd,
-                           std::optional<std::chrono::steady_clock::time_point> Deadline);
+                           std::optional<std::chrono::steady_clock::time_point> Deadline,
+                           const std::string& ProblemStart);
 
 private:
-    [[noreturn]] void ThrowLost() const;
+    [[noreturn]] void ThrowLost(const std::string& ProblemStart) const;
 
     wl_display* Connection = nullptr;
-    std::string ProblemStart;
 };

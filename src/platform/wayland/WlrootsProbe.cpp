@@ -40,7 +40,8 @@ TWlrootsOffer ProbeWlrootsToplevels(std::chrono::milliseconds TimeLimit) {
         return Offer;
     const auto Deadline = std::chrono::steady_clock::now() + TimeLimit;
     try {
-        TWaylandConnection Connection("The Wayland compositor could not be asked");
+        const std::string ProblemStart = "The Wayland compositor could not be asked";
+        TWaylandConnection Connection(ProblemStart);
         Offer.CompositorName = Connection.CompositorName();
         TGlobals Globals;
         std::unique_ptr<wl_registry, void (*)(wl_registry*)> Registry(
@@ -49,7 +50,7 @@ TWlrootsOffer ProbeWlrootsToplevels(std::chrono::milliseconds TimeLimit) {
         std::unique_ptr<wl_callback, void (*)(wl_callback*)> Sync(wl_display_sync(Connection.Display()),
                                                                   wl_callback_destroy);
         wl_callback_add_listener(Sync.get(), &SyncListener, &Globals);
-        if (Connection.DispatchUntil([&] { return Globals.Synced; }, -1, Deadline) ==
+        if (Connection.DispatchUntil([&] { return Globals.Synced; }, -1, Deadline, ProblemStart) ==
             TWaylandConnection::weDone)
             Offer.ToplevelsOffered = Globals.ManagerSeen;
     } catch (const ETitleWatchUnavailable&) {

@@ -77,7 +77,7 @@ public:
                                           "Start watching again.");
                 return false;
             },
-            WakeFd, std::nullopt);
+            WakeFd, std::nullopt, StoppedWatching);
     }
 
 private:
@@ -92,7 +92,7 @@ private:
         bool Synced = false;
         wl_callback* Sync = wl_display_sync(Connection.Display());
         wl_callback_add_listener(Sync, &SyncListener, &Synced);
-        const auto End = Connection.DispatchUntil([&] { return Synced; }, WakeFd, std::nullopt);
+        const auto End = Connection.DispatchUntil([&] { return Synced; }, WakeFd, std::nullopt, CantWatch);
         wl_callback_destroy(Sync);
         return End == TWaylandConnection::weDone;
     }

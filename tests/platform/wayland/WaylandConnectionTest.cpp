@@ -1,5 +1,7 @@
 // What the wlroots source and the probe do without a working compositor: no display, a socket nobody
-// serves, a peer that hangs up or never answers, and a stop before the start. No compositor is needed.
+// serves, a peer that hangs up or never answers, a compositor without the list of windows or that ends the
+// connection over a protocol error, and a stop before the start. No real compositor is needed.
+#include "platform/wayland/FakeCompositor.h"
 #include "platform/wayland/RecordingTitleSink.h"
 #include "platform/wayland/RunningTitleSource.h"
 #include "platform/wayland/WlrootsProbe.h"
@@ -105,6 +107,26 @@ TEST(WaylandConnectionTest, APeerThatHangsUpEndsRunWithASentence) {
     const std::string Message = RunFailure(Source);
     HangUp.join();
     EXPECT_THAT(Message, AllOf(HasSubstr("the connection to the compositor was lost"), EndsWith(".")));
+}
+
+TEST(WaylandConnectionTest, ACompositorWithoutTheListOrThatEndsTheConnectionIsNamedAsSuch) {
+    const struct {
+        TFakeCompositor::TBehaviour Behaviour;
+        const char* Reason;
+    } Cases[] = {
+        {TFakeCompositor::fbNoGlobals, "this compositor does not let programs see the list of windows"},
+        {TFakeCompositor::fbProtocolError,
+         "the compositor ended the connection over a protocol error (wl_display"},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Reason);
+        TFakeCompositor Compositor(Case.Behaviour);
+        TWaylandDisplayVariable Display(Compositor.SocketPath().c_str());
+        EXPECT_FALSE(ProbeWlrootsToplevels().ToplevelsOffered);
+        TWlrootsTitleSource Source;
+        EXPECT_THAT(RunFailure(Source), AllOf(StartsWith("Can't watch Wayland window titles: "),
+                                              HasSubstr(Case.Reason), EndsWith(".")));
+    }
 }
 
 TEST(WaylandConnectionTest, TheProbeGivesUpOnASilentPeerWithinItsTimeLimit) {
