@@ -90,11 +90,11 @@ private:
 
     bool RoundTrip(int WakeFd) {
         bool Synced = false;
-        wl_callback* Sync = wl_display_sync(Connection.Display());
-        wl_callback_add_listener(Sync, &SyncListener, &Synced);
-        const auto End = Connection.DispatchUntil([&] { return Synced; }, WakeFd, std::nullopt, CantWatch);
-        wl_callback_destroy(Sync);
-        return End == TWaylandConnection::weDone;
+        const std::unique_ptr<wl_callback, void (*)(wl_callback*)> Sync(wl_display_sync(Connection.Display()),
+                                                                        wl_callback_destroy);
+        wl_callback_add_listener(Sync.get(), &SyncListener, &Synced);
+        return Connection.DispatchUntil([&] { return Synced; }, WakeFd, std::nullopt, CantWatch) ==
+               TWaylandConnection::weDone;
     }
 
     // Listener callbacks run inside libwayland's C code, which no exception may cross: a failure is kept

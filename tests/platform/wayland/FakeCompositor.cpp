@@ -47,7 +47,7 @@ TFakeCompositor::TFakeCompositor(TBehaviour Behaviour) : Hook(std::make_unique<T
     }
     StopFd = eventfd(0, EFD_CLOEXEC);
     wl_event_loop* Loop = wl_display_get_event_loop(Display);
-    wl_event_loop_add_fd(Loop, StopFd, WL_EVENT_READABLE, TClientHook::OnStop, Hook.get());
+    StopSource = wl_event_loop_add_fd(Loop, StopFd, WL_EVENT_READABLE, TClientHook::OnStop, Hook.get());
     Thread = std::thread([this, Loop] {
         while (Hook->Running) {
             wl_event_loop_dispatch(Loop, -1);
@@ -60,6 +60,7 @@ TFakeCompositor::~TFakeCompositor() {
     const std::uint64_t One = 1;
     [[maybe_unused]] const auto Written = write(StopFd, &One, sizeof(One));
     Thread.join();
+    wl_event_source_remove(StopSource);
     wl_display_destroy_clients(Display);
     wl_display_destroy(Display); // closes the socket it took
     close(StopFd);
