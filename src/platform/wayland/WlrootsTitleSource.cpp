@@ -7,10 +7,12 @@
 #include <wayland-client.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <memory>
 #include <optional>
+#include <string>
 #include <sys/eventfd.h>
 #include <unistd.h>
 #include <unordered_map>
@@ -31,7 +33,7 @@ constexpr std::uint32_t ManagerVersion = 3;
 
 class TWlrootsWatch {
 public:
-    TWlrootsWatch(ITitleSink& Sink) : Connection(CantWatch), Sink(Sink) {}
+    explicit TWlrootsWatch(ITitleSink& Sink) : Connection(CantWatch), Sink(Sink) {}
 
     ~TWlrootsWatch() {
         for (auto& [Handle, Toplevel] : Toplevels)
@@ -48,7 +50,8 @@ public:
     bool Start(int WakeFd) {
         Registry = wl_display_get_registry(Connection.Display());
         wl_registry_add_listener(Registry, &RegistryListener, this);
-        if (!RoundTrip(WakeFd))
+        bool GlobalsKnown = false;
+        if (!RoundTrip(WakeFd, GlobalsKnown))
             return false;
         if (ManagerName == 0)
             throw ETitleWatchUnavailable(CantWatch +
@@ -58,10 +61,10 @@ public:
             wl_registry_bind(Registry, ManagerName, &zwlr_foreign_toplevel_manager_v1_interface,
                              std::min(ManagerOfferedVersion, ManagerVersion)));
         zwlr_foreign_toplevel_manager_v1_add_listener(Manager, &ManagerListener, this);
-        // Every toplevel announced before this round trip ends was there before we listened.
-        if (!RoundTrip(WakeFd))
+        // Every toplevel announced before this round trip's answer was there before we listened; the answer
+        // itself, not the end of the dispatch it comes in, draws the line, as a window may open just after.
+        if (!RoundTrip(WakeFd, Listening))
             return false;
-        Listening = true;
         RethrowFailure();
         return true;
     }
@@ -88,12 +91,12 @@ private:
         std::optional<std::string> Applied; // title at the last "done"
     };
 
-    bool RoundTrip(int WakeFd) {
-        bool Synced = false;
+    // Sets Reached when the compositor has handled every request before; false when woken by WakeFd first.
+    bool RoundTrip(int WakeFd, bool& Reached) {
         const std::unique_ptr<wl_callback, void (*)(wl_callback*)> Sync(wl_display_sync(Connection.Display()),
                                                                         wl_callback_destroy);
-        wl_callback_add_listener(Sync.get(), &SyncListener, &Synced);
-        return Connection.DispatchUntil([&] { return Synced; }, WakeFd, std::nullopt, CantWatch) ==
+        wl_callback_add_listener(Sync.get(), &SyncListener, &Reached);
+        return Connection.DispatchUntil([&] { return Reached; }, WakeFd, std::nullopt, CantWatch) ==
                TWaylandConnection::weDone;
     }
 
