@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <poll.h>
 #include <sys/socket.h>
@@ -45,7 +46,9 @@ int ConnectSocket(const std::string& Display, const std::string& ProblemStart) {
         throw ETitleWatchUnavailable(ProblemStart + ": the path of the Wayland display \"" + Display +
                                      "\" is too long for a socket.");
     std::copy(Path.begin(), Path.end(), Address.sun_path);
-    const int Socket = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // Non-blocking while connecting: a compositor that hangs with a full backlog would hold a blocking
+    // connect, and every wait here must end.
+    const int Socket = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (Socket < 0)
         throw ETitleWatchUnavailable(ProblemStart + ": no socket could be made (" + ErrnoText(errno) + ").");
     if (connect(Socket, reinterpret_cast<const sockaddr*>(&Address), sizeof(Address)) != 0) {
@@ -55,6 +58,7 @@ int ConnectSocket(const std::string& Display, const std::string& ProblemStart) {
                                      "\" can't be reached (" + ErrnoText(Error) +
                                      "). Check that the compositor is running, then start watching again.");
     }
+    fcntl(Socket, F_SETFL, fcntl(Socket, F_GETFL) & ~O_NONBLOCK);
     return Socket;
 }
 
