@@ -25,5 +25,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 # dpkg-shlibdeps finds the runtime packages of every shared library the program links (Qt, OpenSSL, xcb).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "ca-certificates, qt6-qpa-plugins")
+# libsdbus-c++1: the session-bus library of the KDE Plasma route (dpkg-shlibdeps finds it as well once the
+# program links that route).
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "ca-certificates, qt6-qpa-plugins, libsdbus-c++1")
 include(CPack)
