@@ -14,8 +14,10 @@
     var NextId = 1;
 
     // Programs' own windows only: no panels, desktop, notifications, on-screen displays or popup menus.
+    // Windows of X11 programs (through Xwayland; only they have an X window id) are left to Nudgekit's X11
+    // watcher, which runs beside this script, so that no title is reported twice.
     function Watched(Window) {
-        return !Window.specialWindow && !Window.popupWindow && !Window.outline;
+        return !Window.specialWindow && !Window.popupWindow && !Window.outline && !(Window.windowId > 0);
     }
 
     function Report(Window) {

@@ -3,6 +3,7 @@
 #include "platform/kwin/KWinBus.h"
 #include "platform/kwin/KWinProbe.h"
 #include "platform/kwin/KWinTestKit.h"
+#include "support/watch/X11TestClient.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -136,6 +137,25 @@ TEST(KWinTitleSource, CannotWatchWithoutASessionBus) {
         ErrorOfRun(Running.Sink),
         HasSubstr("Nudgekit cannot watch the windows of KDE Plasma: the session bus cannot be reached"));
     setenv("DBUS_SESSION_BUS_ADDRESS", Address.c_str(), 1);
+}
+
+// Needs KWin with Xwayland, so with_kwin.sh --xwayland runs it alone.
+TEST(KWinTitleSourceXwayland, LeavesTheWindowsOfX11ProgramsToTheX11Watcher) {
+    TX11TestClient X11;
+    ASSERT_TRUE(X11.Connected());
+    TTitledWindow Native;
+    TRunningSource Running;
+    ASSERT_TRUE(Running.WaitUntilListening()) << ErrorOfRun(Running.Sink);
+    const xcb_window_t Window = X11.CreateTopLevel("Blocked");
+    ASSERT_TRUE(X11.WaitUntilTopLevel(Window));
+    X11.SetTitle(Window, "Blocked again");
+    X11.Sync();
+    Native.Open("Marker");
+    ASSERT_TRUE(Running.Sink.WaitForTitle("Marker"));
+    X11.Destroy(Window);
+    Native.Close();
+    ASSERT_TRUE(Running.Sink.WaitForEvent("#1 gone"));
+    EXPECT_THAT(Running.Sink.Events(), ElementsAre("#1 title Marker", "#1 gone"));
 }
 
 // Ends this session's KWin, so with_kwin.sh runs it alone.
