@@ -30,6 +30,7 @@ constexpr auto CallBound = std::chrono::seconds(10);
 constexpr auto UnloadBound = std::chrono::seconds(3);
 
 const std::string CannotWatch = "Nudgekit cannot watch the windows of KDE Plasma: ";
+const std::string Stopped = "Stopped watching the windows of KDE Plasma: ";
 
 // One run of the script inside KWin, and the callback object it reports to. Lives on Run's thread, which is
 // the only one that touches the bus connection.
@@ -63,12 +64,12 @@ public:
             WatchKWinOwner();
             ExportCallback();
             LoadScript();
+        } catch (const ETitleWatchUnavailable&) {
+            throw;
         } catch (const sdbus::Error& Error) {
             throw ETitleWatchUnavailable(CannotWatch + "KWin did not answer on the session bus (" +
                                          Error.getMessage() + ").");
         } catch (const std::runtime_error& Error) {
-            if (dynamic_cast<const ETitleWatchUnavailable*>(&Error) != nullptr)
-                throw;
             throw ETitleWatchUnavailable(Error.what());
         }
         return Connection->getUniqueName();
@@ -98,10 +99,8 @@ public:
             }
             pollfd Fds[2] = {{Poll.fd, Poll.events, 0}, {WakeRead, POLLIN, 0}};
             if (poll(Fds, 2, Timeout) < 0 && errno != EINTR)
-                throw ETitleWatchUnavailable(
-                    "Stopped watching the windows of KDE Plasma: waiting for the session "
-                    "bus failed (" +
-                    std::string(std::strerror(errno)) + ").");
+                throw ETitleWatchUnavailable(Stopped + "waiting for the session bus failed (" +
+                                             std::strerror(errno) + ").");
             if (Fds[1].revents != 0)
                 return;
         }
@@ -186,7 +185,7 @@ private:
         if (IsNew)
             Entry->second.Handle = NextHandle++;
         else if (Entry->second.Title == Caption)
-            return; // KWin also says "changed" when only its own suffix for equal captions moved
+            return; // the same title set again is no change
         Entry->second.Title = Caption;
         Sink.TitleChanged(Entry->second.Handle, Utf8ToUtf16(Caption));
     }
@@ -242,30 +241,27 @@ private:
     }
 
     void ProcessPending() {
-        try {
-            while (Connection->processPendingRequest()) {
-                if (Failure)
-                    std::rethrow_exception(Failure);
+        bool More = true;
+        while (More) {
+            try {
+                More = Connection->processPendingRequest();
+            } catch (const sdbus::Error& Error) {
+                throw ETitleWatchUnavailable(Stopped + "the connection to the session bus was lost (" +
+                                             Error.getMessage() + ").");
             }
-            // The message that said so may have come in through one of our own calls.
             if (Failure)
                 std::rethrow_exception(Failure);
-        } catch (const sdbus::Error& Error) {
-            throw ETitleWatchUnavailable("Stopped watching the windows of KDE Plasma: the connection to the "
-                                         "session bus was lost (" +
-                                         Error.getMessage() + ").");
+            if (KWinGone)
+                throw ETitleWatchUnavailable(Stopped + "KWin left the session bus. Start watching again once "
+                                                       "KDE Plasma is back.");
         }
-        if (KWinGone)
-            throw ETitleWatchUnavailable("Stopped watching the windows of KDE Plasma: KWin left the session "
-                                         "bus. Start watching again once KDE Plasma is back.");
     }
 
     sdbus::IConnection::PollData PollData() {
         try {
             return Connection->getEventLoopPollData();
         } catch (const sdbus::Error& Error) {
-            throw ETitleWatchUnavailable("Stopped watching the windows of KDE Plasma: the connection to the "
-                                         "session bus was lost (" +
+            throw ETitleWatchUnavailable(Stopped + "the connection to the session bus was lost (" +
                                          Error.getMessage() + ").");
         }
     }
