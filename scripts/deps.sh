@@ -8,7 +8,7 @@ NUDGEKIT_BUILD_PACKAGES=(
     qt6-base-dev qt6-qpa-plugins libgl-dev
     libboost1.81-dev nlohmann-json3-dev libssl-dev ca-certificates
     libxcb1-dev
-    libsdbus-c++-dev
+    libsdbus-c++-dev libsystemd-dev
 )
 NUDGEKIT_TEST_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev

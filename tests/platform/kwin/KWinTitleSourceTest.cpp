@@ -11,7 +11,11 @@
 
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -131,6 +135,23 @@ TEST(KWinTitleSource, CannotWatchWithoutASessionBus) {
     const std::string Address = getenv("DBUS_SESSION_BUS_ADDRESS");
     setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/nudgekit-test-bus", 1);
     EXPECT_FALSE(KWinOnSessionBus());
+    {
+        // A bus that takes the connection and never says a word: the probe's bound ends the wait.
+        const std::string Path = std::string(getenv("XDG_RUNTIME_DIR")) + "/silent-bus";
+        const int Silent = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un Socket{};
+        Socket.sun_family = AF_UNIX;
+        Path.copy(Socket.sun_path, sizeof(Socket.sun_path) - 1);
+        ASSERT_EQ(bind(Silent, reinterpret_cast<const sockaddr*>(&Socket), sizeof(Socket)), 0);
+        ASSERT_EQ(listen(Silent, 4), 0);
+        setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + Path).c_str(), 1);
+        const auto Asked = std::chrono::steady_clock::now();
+        EXPECT_FALSE(KWinOnSessionBus(std::chrono::milliseconds(300)));
+        EXPECT_LT(std::chrono::steady_clock::now() - Asked, std::chrono::seconds(20));
+        close(Silent);
+        unlink(Path.c_str());
+    }
+    setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/nudgekit-test-bus", 1);
     TRunningSource Running;
     EXPECT_FALSE(Running.WaitUntilListening());
     EXPECT_THAT(
