@@ -26,5 +26,6 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 # dpkg-shlibdeps finds the runtime packages of every shared library the program links (Qt, OpenSSL, xcb).
 # libwayland-client is named too: it is linked on every system and only used where a Wayland display is set.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "ca-certificates, qt6-qpa-plugins, libwayland-client0")
+# libsdbus-c++1: the session-bus library of the KDE Plasma and GNOME routes.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "ca-certificates, qt6-qpa-plugins, libwayland-client0, libsdbus-c++1")
 include(CPack)

@@ -9,12 +9,14 @@ NUDGEKIT_BUILD_PACKAGES=(
     libboost1.81-dev nlohmann-json3-dev libssl-dev ca-certificates
     libxcb1-dev
     libwayland-dev librust-wayland-protocols-dev
+    libsdbus-c++-dev libsystemd-dev
 )
 NUDGEKIT_TEST_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth openbox trayer x11-utils xdotool
     desktop-file-utils dpkg-dev file bsdextrautils
     sway wayland-protocols
+    kwin-wayland qt6-wayland dbus
 )
 # The Windows cross build and its tests under Wine (scripts/build-windows.sh).
 NUDGEKIT_WINDOWS_PACKAGES=(
