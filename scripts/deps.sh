@@ -8,11 +8,13 @@ NUDGEKIT_BUILD_PACKAGES=(
     qt6-base-dev qt6-qpa-plugins libgl-dev
     libboost1.81-dev nlohmann-json3-dev libssl-dev ca-certificates
     libxcb1-dev
+    libsdbus-c++-dev
 )
 NUDGEKIT_TEST_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth openbox trayer x11-utils xdotool
     desktop-file-utils dpkg-dev file bsdextrautils
+    gnome-shell gjs dbus-daemon libglib2.0-bin dconf-service qt6-wayland
 )
 # The Windows cross build and its tests under Wine (scripts/build-windows.sh).
 NUDGEKIT_WINDOWS_PACKAGES=(

@@ -75,8 +75,15 @@ TGnomeExtensionState StateOf(sdbus::IProxy& Shell) {
     return State == StateEnabled ? gsActive : gsDisabled;
 }
 
-int MajorOf(const std::string& Version) {
-    return std::atoi(Version.c_str());
+// 43 for "43.9".
+int ShellMajorOf(sdbus::IProxy& Shell) {
+    sdbus::Variant Version;
+    Shell.callMethod("Get")
+        .onInterface("org.freedesktop.DBus.Properties")
+        .withTimeout(CallTimeout)
+        .withArguments(ShellName, std::string("ShellVersion"))
+        .storeResultsTo(Version);
+    return std::atoi(Version.get<std::string>().c_str());
 }
 
 } // namespace
@@ -87,11 +94,11 @@ TGnomeShellProbe ProbeGnomeShell() {
         TShell Shell;
         if (!ConnectShell(Shell))
             return Probe;
-        Probe.ShellMajorVersion =
-            MajorOf(Shell.Proxy->getProperty("ShellVersion").onInterface(ShellName).get<std::string>());
+        Probe.ShellMajorVersion = ShellMajorOf(*Shell.Proxy);
         Probe.State = StateOf(*Shell.Proxy);
     } catch (const sdbus::Error&) {
-        // A shell that does not answer offers no route to its windows; the probe says so as "not GNOME".
+        // A shell that does not answer at all is no route to windows; one that tells its version but not its
+        // extensions cannot run ours.
         if (Probe.ShellMajorVersion == 0)
             Probe.State = gsNoGnomeShell;
         else
@@ -143,11 +150,10 @@ fs::path UserGnomeExtensionsFolder() {
 TGnomeSetUpResult SetUpGnomeSupport(const fs::path& ProgramFolder) {
     TShell Shell;
     TGnomeExtensionState State = gsNoGnomeShell;
-    int ShellMajor = 0;
+    int Major = 0;
     try {
         if (ConnectShell(Shell)) {
-            ShellMajor =
-                MajorOf(Shell.Proxy->getProperty("ShellVersion").onInterface(ShellName).get<std::string>());
+            Major = ShellMajorOf(*Shell.Proxy);
             State = StateOf(*Shell.Proxy);
         }
     } catch (const sdbus::Error&) {
@@ -159,7 +165,7 @@ TGnomeSetUpResult SetUpGnomeSupport(const fs::path& ProgramFolder) {
         return {soNotEnabled, GnomeShellTexts::SetUpNotEnabled};
 
     if (State != gsDisabled) {
-        const auto Files = FindGnomeExtensionFiles(ProgramFolder, ShellMajor);
+        const auto Files = FindGnomeExtensionFiles(ProgramFolder, Major);
         if (Files.empty())
             return {soNoFiles, GnomeShellTexts::SetUpNoCopy};
         const auto Target = UserGnomeExtensionsFolder() / GnomeShellBus::ExtensionUuid;

@@ -24,6 +24,8 @@ namespace {
 
 const std::string BusName = GnomeShellBus::BusName;
 const std::string Interface = GnomeShellBus::Interface;
+// Bounds a call to a shell that hangs, so that a stop is not held up for the bus's default 25 seconds.
+constexpr auto CallTimeout = std::chrono::seconds(5);
 using TWindowRow = sdbus::Struct<std::uint64_t, std::string, std::uint32_t>;
 
 // One run of the source: the bus connection, the windows known from the extension's current owner, and
@@ -150,14 +152,23 @@ private:
         try {
             std::uint32_t Version = 0;
             try {
-                Version = Extension->getProperty("Version").onInterface(Interface).get<std::uint32_t>();
+                sdbus::Variant Value;
+                Extension->callMethod("Get")
+                    .onInterface("org.freedesktop.DBus.Properties")
+                    .withTimeout(CallTimeout)
+                    .withArguments(Interface, std::string("Version"))
+                    .storeResultsTo(Value);
+                Version = Value.get<std::uint32_t>();
             } catch (const sdbus::Error& Error) {
                 if (!IsMissingMember(Error))
                     throw;
             }
             if (Version < GnomeShellBus::RequiredVersion)
                 throw ETitleWatchUnavailable(GnomeShellTexts::ExtensionTooOld);
-            Extension->callMethod("GetWindows").onInterface(Interface).storeResultsTo(Rows);
+            Extension->callMethod("GetWindows")
+                .onInterface(Interface)
+                .withTimeout(CallTimeout)
+                .storeResultsTo(Rows);
         } catch (const sdbus::Error&) {
             return false;
         }
