@@ -189,7 +189,8 @@ TGnomeSetUpResult SetUpGnomeSupport(const fs::path& ProgramFolder) {
             .withTimeout(CallTimeout)
             .withArguments(std::string(GnomeShellBus::ExtensionUuid))
             .storeResultsTo(Enabled);
-        if (Enabled)
+        // GNOME answers yes even when the user has turned all extensions off; the state tells.
+        if (Enabled && StateOf(*Shell.Proxy) == gsActive)
             return {soEnabled, GnomeShellTexts::SetUpEnabled};
     } catch (const sdbus::Error&) {
     }

@@ -32,8 +32,9 @@ using TWindowRow = sdbus::Struct<std::uint64_t, std::string, std::uint32_t>;
 // that owner. Lives on Run's thread only.
 class TGnomeWatch {
 public:
-    TGnomeWatch(ITitleSink& Sink, const TGnomeShellTitleSource::TNoticeHandler& Notice)
-        : Sink(Sink), Notice(Notice), OwnPid(static_cast<std::uint32_t>(getpid())) {
+    TGnomeWatch(ITitleSink& Sink, const TGnomeShellTitleSource::TNoticeHandler& Notice,
+                std::uint32_t SkippedPid)
+        : Sink(Sink), Notice(Notice), SkippedPid(SkippedPid) {
         try {
             Connection = sdbus::createSessionBusConnection();
         } catch (const sdbus::Error&) {
@@ -130,7 +131,7 @@ private:
             std::string Title;
             std::uint32_t Pid = 0;
             Message >> Id >> Title >> Pid;
-            if (Pid == OwnPid)
+            if (Pid == SkippedPid)
                 return;
             const auto Known = Titles.find(Id);
             if (Known != Titles.end() && Known->second == Title)
@@ -174,7 +175,7 @@ private:
         }
         Owner = Unique;
         for (const auto& Row : Rows)
-            if (Row.get<2>() != OwnPid)
+            if (Row.get<2>() != SkippedPid)
                 Titles[Row.get<0>()] = Row.get<1>();
         return true;
     }
@@ -201,7 +202,7 @@ private:
 
     ITitleSink& Sink;
     const TGnomeShellTitleSource::TNoticeHandler& Notice;
-    const std::uint32_t OwnPid;
+    const std::uint32_t SkippedPid;
     std::unique_ptr<sdbus::IConnection> Connection;
     sdbus::Slot OwnerSlot;
     sdbus::Slot SignalSlot;
@@ -212,7 +213,8 @@ private:
 
 } // namespace
 
-TGnomeShellTitleSource::TGnomeShellTitleSource() {
+TGnomeShellTitleSource::TGnomeShellTitleSource(std::uint32_t SkippedProcess)
+    : SkippedProcess(SkippedProcess != 0 ? SkippedProcess : static_cast<std::uint32_t>(getpid())) {
     if (pipe2(StopPipe, O_CLOEXEC | O_NONBLOCK) != 0)
         throw std::runtime_error("Nudgekit cannot watch GNOME's windows: the system refused a pipe.");
 }
@@ -233,7 +235,7 @@ std::string TGnomeShellTitleSource::Name() const {
 void TGnomeShellTitleSource::Run(ITitleSink& Sink, const std::function<void()>& OnListening) {
     if (StopRequested)
         return;
-    TGnomeWatch Watch(Sink, NoticeHandler);
+    TGnomeWatch Watch(Sink, NoticeHandler, SkippedProcess);
     try {
         Watch.Start();
     } catch (const sdbus::Error&) {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <sdbus-c++/sdbus-c++.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -120,7 +121,7 @@ private:
 // The source on a thread of its own, listening when the constructor returns; stopped and joined at the end.
 class TRunningSource {
 public:
-    explicit TRunningSource(TRecord& Record) {
+    explicit TRunningSource(TRecord& Record, std::uint32_t SkippedProcess = 0) : Source(SkippedProcess) {
         Source.SetNoticeHandler([&Record](const std::string& Sentence) { Record.Notice(Sentence); });
         std::promise<void> Listening;
         auto Listened = Listening.get_future();
@@ -151,13 +152,13 @@ class TTitleWindow {
 public:
     explicit TTitleWindow(const std::string& Title) {
         int Pipe[2];
-        EXPECT_EQ(pipe(Pipe), 0);
+        // Close-on-exec, so that a later window does not hold this one's input open.
+        EXPECT_EQ(pipe2(Pipe, O_CLOEXEC), 0);
         Pid = fork();
         if (Pid == 0) {
             dup2(Pipe[0], STDIN_FILENO);
             close(Pipe[0]);
             close(Pipe[1]);
-            setenv("QT_QPA_PLATFORM", "wayland", 1);
             execl(NUDGEKIT_TITLE_WINDOW, NUDGEKIT_TITLE_WINDOW, Title.c_str(), nullptr);
             _exit(127);
         }
@@ -165,6 +166,7 @@ public:
         Input = Pipe[1];
     }
     ~TTitleWindow() { Close(); }
+    std::uint32_t Process() const { return static_cast<std::uint32_t>(Pid); }
     void SetTitle(const std::string& Title) {
         const auto Line = "title " + Title + "\n";
         EXPECT_EQ(write(Input, Line.data(), Line.size()), static_cast<ssize_t>(Line.size()));
@@ -249,6 +251,26 @@ TEST(GnomeShellEnabledSession, AWindowThereBeforeIsReportedAtItsNextChangeOnly) 
     ASSERT_TRUE(Earlier.WaitForEvent(Titled(Id, Plain)));
     ASSERT_TRUE(Later.WaitForEvent(Titled(Id, Plain)));
     EXPECT_THAT(Later.EventsOf(Id), ElementsAre(Titled(Id, Plain)));
+}
+
+// Nudgekit's own windows are never reported; here the skipped process stands in for it.
+TEST(GnomeShellEnabledSession, WindowsOfTheSkippedProcessAreNotReported) {
+    TTitleWindow Skipped(Plain);
+    TRecord Record;
+    TRunningSource Source(Record, Skipped.Process());
+    TTitleWindow Other(Plain);
+    const auto OtherId = Record.WaitForWindowTitled(Plain);
+    ASSERT_NE(OtherId, 0u);
+
+    // The extension's signals arrive in the order it sends them: once Other's change is here, Skipped's
+    // would be too.
+    Skipped.SetTitle(Watched);
+    Other.SetTitle(Watched);
+    ASSERT_TRUE(Record.WaitForEvent(Titled(OtherId, Watched)));
+    Skipped.Close();
+    Other.Close();
+    ASSERT_TRUE(Record.WaitForEvent(Gone(OtherId)));
+    EXPECT_THAT(Record.Events, ElementsAre(Titled(OtherId, Plain), Titled(OtherId, Watched), Gone(OtherId)));
 }
 
 TEST(GnomeShellEnabledSession, WatchingPausesWhileTheExtensionIsOffAndGoesOnAfter) {

@@ -1,4 +1,4 @@
-// A native Wayland window for the GNOME tests: shows argv[1] as its title, then reads lines from stdin:
+// A native Wayland window (whatever QT_QPA_PLATFORM says) for the GNOME tests: shows argv[1] as its title, then reads lines from stdin:
 // "title TEXT" sets the title, and the end of input closes the window.
 #include <QGuiApplication>
 #include <QPainter>
@@ -20,6 +20,7 @@ protected:
 } // namespace
 
 int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "wayland");
     QGuiApplication App(argc, argv);
     TFilledWindow Window;
     Window.resize(320, 200);
