@@ -1,5 +1,5 @@
-// A native Wayland window (whatever QT_QPA_PLATFORM says) for the GNOME tests: shows argv[1] as its title, then reads lines from stdin:
-// "title TEXT" sets the title, and the end of input closes the window.
+// A native Wayland window (whatever QT_QPA_PLATFORM says) for the GNOME tests: shows argv[1] as its title,
+// then reads lines from stdin: "title TEXT" sets the title, and the end of input closes the window.
 #include <QGuiApplication>
 #include <QPainter>
 #include <QRasterWindow>
