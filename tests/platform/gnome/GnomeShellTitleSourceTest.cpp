@@ -11,7 +11,9 @@
 #include <sdbus-c++/sdbus-c++.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -98,6 +100,10 @@ public:
                 Result.push_back(Event);
         return Result;
     }
+    std::vector<TEvent> EventsSoFar() {
+        std::lock_guard Lock(Mutex);
+        return Events;
+    }
     std::vector<std::string> NoticesSoFar() {
         std::lock_guard Lock(Mutex);
         return Notices;
@@ -176,8 +182,16 @@ public:
             return;
         close(Input);
         Input = -1;
-        int Status = 0;
-        waitpid(Pid, &Status, 0);
+        // The window ends when its input does; a hung one fails the test instead of holding it up.
+        const int Process = static_cast<int>(syscall(SYS_pidfd_open, Pid, 0));
+        pollfd Exited{Process, POLLIN, 0};
+        if (Process < 0 || poll(&Exited, 1, static_cast<int>(Patience / 1ms)) != 1) {
+            ADD_FAILURE() << "The test window did not end.";
+            kill(Pid, SIGKILL);
+        }
+        if (Process >= 0)
+            close(Process);
+        waitpid(Pid, nullptr, 0);
     }
 
 private:
@@ -256,21 +270,25 @@ TEST(GnomeShellEnabledSession, AWindowThereBeforeIsReportedAtItsNextChangeOnly) 
 // Nudgekit's own windows are never reported; here the skipped process stands in for it.
 TEST(GnomeShellEnabledSession, WindowsOfTheSkippedProcessAreNotReported) {
     TTitleWindow Skipped(Plain);
-    TRecord Record;
+    TRecord All, Record;
+    TRunningSource AllSource(All);
     TRunningSource Source(Record, Skipped.Process());
     TTitleWindow Other(Plain);
     const auto OtherId = Record.WaitForWindowTitled(Plain);
     ASSERT_NE(OtherId, 0u);
 
-    // The extension's signals arrive in the order it sends them: once Other's change is here, Skipped's
-    // would be too.
+    // Once a source that skips nothing has Skipped's change, the shell has sent it; the bus keeps the
+    // extension's signals in order, so it would reach Record before Other's later change.
     Skipped.SetTitle(Watched);
+    ASSERT_NE(All.WaitForWindowTitled(Watched), 0u);
     Other.SetTitle(Watched);
     ASSERT_TRUE(Record.WaitForEvent(Titled(OtherId, Watched)));
-    Skipped.Close();
-    Other.Close();
-    ASSERT_TRUE(Record.WaitForEvent(Gone(OtherId)));
-    EXPECT_THAT(Record.Events, ElementsAre(Titled(OtherId, Plain), Titled(OtherId, Watched), Gone(OtherId)));
+    // Windows of earlier tests may still be going; no other window has a title to report.
+    std::vector<TEvent> Titles;
+    for (const auto& Event : Record.EventsSoFar())
+        if (!Event.Gone)
+            Titles.push_back(Event);
+    EXPECT_THAT(Titles, ElementsAre(Titled(OtherId, Plain), Titled(OtherId, Watched)));
 }
 
 TEST(GnomeShellEnabledSession, WatchingPausesWhileTheExtensionIsOffAndGoesOnAfter) {

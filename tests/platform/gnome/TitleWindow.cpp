@@ -1,5 +1,6 @@
 // A native Wayland window (whatever QT_QPA_PLATFORM says) for the GNOME tests: shows argv[1] as its title,
-// then reads lines from stdin: "title TEXT" sets the title, and the end of input closes the window.
+// then reads lines from stdin: "title TEXT" sets the title, and the end of input ends the program with its
+// window.
 #include <QGuiApplication>
 #include <QPainter>
 #include <QRasterWindow>
@@ -32,10 +33,10 @@ int main(int argc, char** argv) {
     QObject::connect(&Input, &QSocketNotifier::activated, [&] {
         char Buffer[512];
         const auto Count = read(STDIN_FILENO, Buffer, sizeof Buffer);
-        if (Count <= 0) {
-            App.quit();
-            return;
-        }
+        // Qt 6.4's Wayland client can hang in its exit path (its event thread never wakes up), so the window
+        // goes the way a crashed client's does: the compositor sees the connection close.
+        if (Count <= 0)
+            _exit(0);
         Pending.append(Buffer, static_cast<std::size_t>(Count));
         for (auto End = Pending.find('\n'); End != std::string::npos; End = Pending.find('\n')) {
             const auto Line = Pending.substr(0, End);
