@@ -94,10 +94,12 @@ private:
         return AbsoluteUsec <= NowUsec ? 0 : static_cast<int>((AbsoluteUsec - NowUsec + 999) / 1000);
     }
 
-    // sd-bus calls the handlers from C: nothing may leave them, so a failure waits for the loop.
+    // sd-bus calls the handlers from C: nothing may leave them, so a failure waits for the loop. A signal
+    // whose arguments do not read is dropped; it says nothing about the bus.
     template <typename F> void Guarded(F&& Handler) {
         try {
             Handler();
+        } catch (const sdbus::Error&) {
         } catch (...) {
             if (!Failure)
                 Failure = std::current_exception();
