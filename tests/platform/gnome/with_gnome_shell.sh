@@ -11,7 +11,9 @@ Here=$(cd "$(dirname "$0")" && pwd)
 Skip=77
 
 if [ "${1:-}" != --inside ]; then
-    command -v gnome-shell >/dev/null || { echo "gnome-shell is not installed: skipped."; exit $Skip; }
+    for Tool in gnome-shell dbus-run-session dbus-daemon gsettings gdbus; do
+        command -v $Tool >/dev/null || { echo "$Tool is not installed: skipped."; exit $Skip; }
+    done
 
     Session=$(mktemp -d "${TMPDIR:-/tmp}/nudgekit-gnome.XXXXXX")
     SystemBusPid=
