@@ -17,6 +17,7 @@ NUDGEKIT_TEST_PACKAGES=(
     desktop-file-utils dpkg-dev file bsdextrautils
     sway wayland-protocols
     kwin-wayland qt6-wayland dbus
+    gnome-shell gjs dbus-daemon libglib2.0-bin dconf-service
 )
 # The Windows cross build and its tests under Wine (scripts/build-windows.sh).
 NUDGEKIT_WINDOWS_PACKAGES=(
