@@ -20,7 +20,7 @@ desktop-file-validate "$Scratch/root/share/applications/nudgekit.desktop"
 Package=$(ls "$Scratch"/package/*.deb)
 Depends=$(dpkg-deb -f "$Package" Depends)
 echo "Depends: $Depends"
-for Runtime in libqt6widgets6 libssl3 libxcb1 libsdbus-c++1; do
+for Runtime in libqt6widgets6 libssl3 libxcb1 libwayland-client0 libsdbus-c++1; do
     grep -q "$Runtime" <<<"$Depends" || { echo "the package does not depend on $Runtime"; exit 1; }
 done
 Contents=$(dpkg-deb -c "$Package")

@@ -3,7 +3,7 @@
 #include "platform/kwin/KWinBus.h"
 #include "platform/kwin/KWinProbe.h"
 #include "platform/kwin/KWinTestKit.h"
-#include "support/watch/X11TestClient.h"
+#include "support/x11/X11TestClient.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
