@@ -32,9 +32,7 @@ using TWindowRow = sdbus::Struct<std::uint64_t, std::string, std::uint32_t>;
 // that owner. Lives on Run's thread only.
 class TGnomeWatch {
 public:
-    TGnomeWatch(ITitleSink& Sink, const TGnomeShellTitleSource::TNoticeHandler& Notice,
-                std::uint32_t SkippedPid)
-        : Sink(Sink), Notice(Notice), SkippedPid(SkippedPid) {
+    TGnomeWatch(ITitleSink& Sink, std::uint32_t SkippedPid) : Sink(Sink), SkippedPid(SkippedPid) {
         try {
             Connection = sdbus::createSessionBusConnection();
         } catch (const sdbus::Error&) {
@@ -119,8 +117,7 @@ private:
         if (!Owner.empty())
             Detach();
         if (!New.empty() && Attach(New)) {
-            if (Notice)
-                Notice(GnomeShellTexts::WindowsBack);
+            Sink.Notice(GnomeShellTexts::WindowsBack);
         }
     }
 
@@ -198,12 +195,10 @@ private:
         for (const auto& [Id, Title] : Titles)
             Sink.WindowGone(Id);
         Titles.clear();
-        if (Notice)
-            Notice(GnomeShellTexts::WindowsLost);
+        Sink.Notice(GnomeShellTexts::WindowsLost);
     }
 
     ITitleSink& Sink;
-    const TGnomeShellTitleSource::TNoticeHandler& Notice;
     const std::uint32_t SkippedPid;
     std::unique_ptr<sdbus::IConnection> Connection;
     sdbus::Slot OwnerSlot;
@@ -226,10 +221,6 @@ TGnomeShellTitleSource::~TGnomeShellTitleSource() {
     close(StopPipe[1]);
 }
 
-void TGnomeShellTitleSource::SetNoticeHandler(TNoticeHandler Handler) {
-    NoticeHandler = std::move(Handler);
-}
-
 std::string TGnomeShellTitleSource::Name() const {
     return GnomeShellTexts::SourceName;
 }
@@ -237,7 +228,7 @@ std::string TGnomeShellTitleSource::Name() const {
 void TGnomeShellTitleSource::Run(ITitleSink& Sink, const std::function<void()>& OnListening) {
     if (StopRequested)
         return;
-    TGnomeWatch Watch(Sink, NoticeHandler, SkippedProcess);
+    TGnomeWatch Watch(Sink, SkippedProcess);
     try {
         Watch.Start();
     } catch (const sdbus::Error&) {

@@ -64,8 +64,8 @@ public:
     void WindowGone(std::uint64_t Window) override {
         Add([&] { Events.push_back(Gone(Window)); });
     }
-    void Notice(const std::string& Sentence) {
-        Add([&] { Notices.push_back(Sentence); });
+    void Notice(std::string_view Sentence) override {
+        Add([&] { Notices.emplace_back(Sentence); });
     }
 
     // Waits until Done holds for the record; false after the patience.
@@ -128,7 +128,6 @@ private:
 class TRunningSource {
 public:
     explicit TRunningSource(TRecord& Record, std::uint32_t SkippedProcess = 0) : Source(SkippedProcess) {
-        Source.SetNoticeHandler([&Record](const std::string& Sentence) { Record.Notice(Sentence); });
         std::promise<void> Listening;
         auto Listened = Listening.get_future();
         Thread = std::thread([&, this] {
