@@ -1,50 +1,66 @@
 #include "platform/TitleSources.h"
 
+#include "platform/SessionOffer.h"
+#include "platform/gnome/GnomeShellTitleSource.h"
+#include "platform/kwin/KWinTitleSource.h"
+#include "platform/wayland/WlrootsTitleSource.h"
 #include "platform/x11/X11TitleSource.h"
 
-#include <array>
-#include <cstdlib>
-
 // Linux and the other X11 desktops. Programs that run directly on Wayland need a route of the compositor's
-// own; X11 sees the others, Xwayland's included, and runs beside whichever route was found.
+// own; X11 sees the others, Xwayland's included.
 
 namespace {
 
-// A route to the titles of programs that run directly on Wayland: its source when this session offers it
-// (the compositor answers, the script or extension is there), nullptr when it does not.
-using TWaylandRouteProbe = std::unique_ptr<ITitleSource> (*)();
-
-// Tried in order; the first that answers is taken.
-constexpr std::array<TWaylandRouteProbe, 0> WaylandRoutes{};
-
-bool EnvironmentSet(const char* Name) {
-    const char* Value = std::getenv(Name);
-    return Value != nullptr && *Value != '\0';
+// "Watching window titles on Wayland (KDE Plasma) and of X11 programs."
+std::string WatchedLine(const TTitleSourceSet& Set) {
+    std::string Line = "Watching window titles on " + Set.Sources[0]->Name();
+    if (Set.Sources.size() > 1)
+        Line += " and of " + Set.Sources[1]->Name();
+    return Line + ".";
 }
 
 } // namespace
 
-TTitleSourceSet ChooseTitleSources() {
+TTitleSourceSet ChooseTitleSourcesFor(const TSessionOffer& Offer) {
     TTitleSourceSet Set;
-    const bool Wayland = EnvironmentSet("WAYLAND_DISPLAY");
-    bool SeesWaylandPrograms = false;
-    if (Wayland) {
-        for (const TWaylandRouteProbe Probe : WaylandRoutes) {
-            if (std::unique_ptr<ITitleSource> Source = Probe()) {
-                Set.Sources.push_back(std::move(Source));
-                SeesWaylandPrograms = true;
-                break;
-            }
-        }
-    }
-    // Without any other route X11 is still the one offered: when no display can be reached, its Run tells
-    // the user why and what to do.
-    if (EnvironmentSet("DISPLAY") || Set.Sources.empty())
+    if (!Offer.Wayland) {
+        // An X11 session: X11 sees every window, as it always has; nothing to say. Without any display X11
+        // is still the one offered: its Run tells the user why and what to do.
         Set.Sources.push_back(std::make_unique<TX11TitleSource>());
-    if (Wayland && !SeesWaylandPrograms)
-        Set.Description =
-            "Watching the window titles of X11 programs only: in this Wayland session, programs "
-            "that run directly on Wayland are not seen. Run your browser under Xwayland if its "
-            "block page goes unnoticed.";
+        return Set;
+    }
+    if (Offer.WlrootsToplevels) {
+        // The compositor lists Xwayland's windows as well: X11 beside it would report each of them twice.
+        Set.Sources.push_back(std::make_unique<TWlrootsTitleSource>(Offer.CompositorName));
+        Set.Description = WatchedLine(Set);
+        return Set;
+    }
+    if (Offer.KWin) {
+        // The script leaves the windows of X11 programs to the X11 source.
+        Set.Sources.push_back(std::make_unique<TKWinTitleSource>());
+        if (Offer.X11)
+            Set.Sources.push_back(std::make_unique<TX11TitleSource>());
+        Set.Description = WatchedLine(Set);
+        return Set;
+    }
+    if (Offer.GnomeShell) {
+        // Chosen even while our extension is missing or off, so that watching picks up once it is set up.
+        // The shell reports the windows of X11 programs too.
+        Set.Sources.push_back(std::make_unique<TGnomeShellTitleSource>());
+        Set.Description = WatchedLine(Set);
+        if (!Offer.GnomeExtensionProblem.empty())
+            Set.Description += " " + Offer.GnomeExtensionProblem;
+        return Set;
+    }
+    Set.Sources.push_back(std::make_unique<TX11TitleSource>());
+    Set.Description =
+        "Watching the window titles of X11 programs only: this Wayland session offers no way to see the "
+        "windows of programs that run directly on Wayland (Nudgekit sees them on sway and the other wlroots "
+        "compositors, KDE Plasma and GNOME). Start your browser under Xwayland (Firefox with "
+        "MOZ_ENABLE_WAYLAND=0, Chromium with --ozone-platform=x11) if its block page goes unnoticed.";
     return Set;
+}
+
+TTitleSourceSet ChooseTitleSources() {
+    return ChooseTitleSourcesFor(ProbeSession());
 }
