@@ -1,8 +1,9 @@
 // How fast the watcher reports a title change, and what following other programs' title changes costs.
 // Needs an X display (DISPLAY); another X client in this process changes the titles, and the main thread
 // plays the GUI thread that runs the watcher's notifications.
+#include "platform/TitleSources.h"
 #include "support/watch/TestGuiQueue.h"
-#include "support/watch/X11TestClient.h"
+#include "support/x11/X11TestClient.h"
 #include "watch/WindowTitleWatcher.h"
 
 #include <algorithm>
@@ -46,7 +47,8 @@ public:
             return false;
         Watcher.emplace(
             u"Blocked by Cold Turkey", [this](TWindowTitleWatcher&) { ++Matches; }, Queue.Poster(),
-            [](const std::string& Message) { std::fprintf(stderr, "%s\n", Message.c_str()); });
+            [](const std::string& Message) { std::fprintf(stderr, "%s\n", Message.c_str()); },
+            ChooseTitleSources());
         if (!Watcher->WaitUntilListening(10s))
             return false;
         for (xcb_window_t& Window : Windows) {

@@ -1,13 +1,14 @@
 // What watching costs while nothing happens, and how fast a match becomes a PiShock stimulus. Watches real
 // window titles on an X display (DISPLAY); another X client in this process changes them, the main thread
 // plays the GUI thread, and the devices talk to the local fake services.
-#include "support/watch/TestGuiQueue.h"
-#include "support/watch/X11TestClient.h"
-#include "common/ThreadName.h"
 #include "devices/PavlokDevice.h"
 #include "devices/PiShockDevice.h"
+#include "platform/ThreadName.h"
+#include "platform/TitleSources.h"
 #include "support/FakeHttpsServer.h"
 #include "support/FakePiShockBroker.h"
+#include "support/watch/TestGuiQueue.h"
+#include "support/x11/X11TestClient.h"
 #include "watch/WindowTitleWatcher.h"
 
 #include <algorithm>
@@ -84,7 +85,8 @@ public:
             throw std::runtime_error("it needs an X display (DISPLAY)");
         Watcher.emplace(
             u"Blocked by Cold Turkey", [this](TWindowTitleWatcher&) { Trigger(); }, Queue.Poster(),
-            [](const std::string& Message) { std::fprintf(stderr, "%s\n", Message.c_str()); });
+            [](const std::string& Message) { std::fprintf(stderr, "%s\n", Message.c_str()); },
+            ChooseTitleSources());
         if (!Watcher->WaitUntilListening(10s))
             throw std::runtime_error("the watcher did not start");
         Window = Client.CreateTopLevel("neutral");

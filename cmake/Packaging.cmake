@@ -24,6 +24,28 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 # dpkg-shlibdeps finds the runtime packages of every shared library the program links (Qt, OpenSSL, xcb).
+# libwayland-client is named too: it is linked on every system and only used where a Wayland display is set.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "ca-certificates, qt6-qpa-plugins")
+# libsdbus-c++1: the session-bus library of the KDE Plasma and GNOME routes.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "ca-certificates, qt6-qpa-plugins, libwayland-client0, libsdbus-c++1")
 include(CPack)
+
+# Nudgekit's GNOME Shell extension. GNOME 43/44 and 45+ need different forms under one uuid, so the system
+# extensions folder gets the form for the GNOME this is built for (the build machine's, unless set), and
+# Nudgekit's own share folder keeps both: "Set up GNOME support..." copies from there the form the user's
+# GNOME runs into the user's extensions folder, which takes precedence over the system one.
+find_program(NUDGEKIT_GNOME_SHELL gnome-shell)
+set(NudgekitDefaultGnomeForm modules)
+if(NUDGEKIT_GNOME_SHELL)
+    execute_process(COMMAND ${NUDGEKIT_GNOME_SHELL} --version OUTPUT_VARIABLE NudgekitGnomeVersion
+                    ERROR_QUIET RESULT_VARIABLE NudgekitGnomeResult)
+    if(NudgekitGnomeResult EQUAL 0 AND NudgekitGnomeVersion MATCHES "([0-9]+)\\." AND CMAKE_MATCH_1 LESS 45)
+        set(NudgekitDefaultGnomeForm legacy)
+    endif()
+endif()
+set(NUDGEKIT_GNOME_EXTENSION_FORM ${NudgekitDefaultGnomeForm} CACHE STRING
+    "The GNOME Shell extension's form for the system extensions folder: legacy (GNOME 43/44) or modules (45+)")
+install(DIRECTORY ${NUDGEKIT_GNOME_EXTENSION_BUILD_DIR}/${NUDGEKIT_GNOME_EXTENSION_FORM}/window-titles@nudgekit
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/gnome-shell/extensions)
+install(DIRECTORY ${NUDGEKIT_GNOME_EXTENSION_BUILD_DIR}/legacy ${NUDGEKIT_GNOME_EXTENSION_BUILD_DIR}/modules
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/nudgekit/gnome-shell)

@@ -9,7 +9,20 @@ source scripts/deps.sh
 nudgekit_install_packages "${NUDGEKIT_BUILD_PACKAGES[@]}" "${NUDGEKIT_TEST_PACKAGES[@]}"
 Benches=(pavlok_bench pishock_bench watcher_bench watching_bench startup_bench)
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build-bench --target "${Benches[@]}" >/dev/null
+cmake --build build-bench --target "${Benches[@]}" wayland_title_bench >/dev/null
+
+# The Wayland figure comes from a headless sway of its own, which refuses root: as root, the benchmark runs
+# as NUDGEKIT_BENCH_USER (nudgekit-ci unless set) when that user exists, and is left out otherwise.
+wayland_title_bench() {
+    local Run=(tests/platform/wayland/with_sway.sh build-bench/bench/wayland_title_bench)
+    if [ "$(id -u)" -ne 0 ]; then
+        "${Run[@]}"
+    elif id "${NUDGEKIT_BENCH_USER:-nudgekit-ci}" >/dev/null 2>&1; then
+        runuser -u "${NUDGEKIT_BENCH_USER:-nudgekit-ci}" -- "${Run[@]}"
+    else
+        echo "Left out: the Wayland benchmark needs an ordinary user to run sway as." >&2
+    fi
+}
 
 XvfbPid=""
 trap '[ -n "$XvfbPid" ] && kill "$XvfbPid" 2>/dev/null; true' EXIT
@@ -24,10 +37,11 @@ fi
 
 # Each benchmark prints a header line, then rows of: figure, median, p99, unit (columns separated by two or
 # more blanks, or a run of blanks before the numbers).
+rows() { tail -n +2 | sed -E 's/^(.*[^ ]) +([^ ]+) +([^ ]+) +([^ ]+)$/\1\t\2\t\3\t\4/'; }
 {
     printf '%s\t%s\t%s\t%s\n' figure median p99 unit
     for Bench in "${Benches[@]}"; do
-        "build-bench/bench/$Bench" | tail -n +2 |
-            sed -E 's/^(.*[^ ]) +([^ ]+) +([^ ]+) +([^ ]+)$/\1\t\2\t\3\t\4/'
+        "build-bench/bench/$Bench" | rows
     done
+    wayland_title_bench | rows
 } | column -t -s $'\t'

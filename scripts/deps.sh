@@ -8,11 +8,16 @@ NUDGEKIT_BUILD_PACKAGES=(
     qt6-base-dev qt6-qpa-plugins libgl-dev
     libboost1.81-dev nlohmann-json3-dev libssl-dev ca-certificates
     libxcb1-dev
+    libwayland-dev librust-wayland-protocols-dev
+    libsdbus-c++-dev libsystemd-dev
 )
 NUDGEKIT_TEST_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth openbox trayer x11-utils xdotool
     desktop-file-utils dpkg-dev file bsdextrautils
+    sway wayland-protocols
+    kwin-wayland qt6-wayland dbus
+    gnome-shell gjs dbus-daemon libglib2.0-bin dconf-service
 )
 # The Windows cross build and its tests under Wine (scripts/build-windows.sh).
 NUDGEKIT_WINDOWS_PACKAGES=(

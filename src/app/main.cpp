@@ -1,8 +1,8 @@
 #include "gui/Application.h"
 #include "gui/MainForm.h"
 #include "gui/MessageBoxes.h"
-#include "common/DataFilePath.h"
-#include "common/SingleInstance.h"
+#include "platform/DataFilePath.h"
+#include "platform/SingleInstance.h"
 
 #include <QMetaObject>
 

@@ -20,6 +20,10 @@ public:
     // Window is gone (closed, or no longer a top-level window of another program); a later window with the
     // same handle starts unseen.
     virtual void WindowGone(std::uint64_t Window) = 0;
+
+    // A finished sentence for the log: the source can no longer see windows (its compositor or extension
+    // went away), or can again. Watching goes on either way; a sink without a log may ignore it.
+    virtual void Notice(std::string_view /*Sentence*/) {}
 };
 
 // One route to the window titles of a desktop: X11, the WinEvent hook, a Wayland protocol, a compositor's

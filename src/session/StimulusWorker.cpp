@@ -1,6 +1,6 @@
 #include "session/StimulusWorker.h"
 
-#include "common/ThreadName.h"
+#include "platform/ThreadName.h"
 
 #include <exception>
 #include <thread>

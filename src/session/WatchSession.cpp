@@ -1,8 +1,8 @@
 #include "session/WatchSession.h"
 
-#include "common/LocalTime.h"
-#include "common/ThreadName.h"
 #include "devices/DeviceState.h"
+#include "platform/LocalTime.h"
+#include "platform/ThreadName.h"
 #include "session/StimulusWorker.h"
 #include "shockers/ShockerMaximum.h"
 #include "watch/WindowTitleWatcher.h"
@@ -11,7 +11,7 @@
 #include <utility>
 
 TWatchSession::TWatchSession(TWatchChoices Choices, std::unique_ptr<TGuardRails> GuardRails,
-                             TWatchSessionEvents Events, std::unique_ptr<ITitleEventSource> Source,
+                             TWatchSessionEvents Events, TTitleSourceSet Sources,
                              std::chrono::milliseconds PauseLength)
     : Choices(std::move(Choices)), Events(std::move(Events)), PauseLength(PauseLength),
       GuardRails(std::move(GuardRails)), Thread([this] { Execute(); }) {
@@ -19,7 +19,7 @@ TWatchSession::TWatchSession(TWatchChoices Choices, std::unique_ptr<TGuardRails>
         auto NewWatcher = std::make_unique<TWindowTitleWatcher>(
             this->Choices.TitleSearchText, [this](TWindowTitleWatcher&) { HandleMatch(); },
             [this](std::function<void()> Action) { Post(std::move(Action)); }, this->Events.Log,
-            std::move(Source));
+            std::move(Sources));
         std::lock_guard Lock(Mutex);
         Watcher = std::move(NewWatcher);
     } catch (...) {

@@ -2,8 +2,8 @@
 
 #include "devices/StimulusDevice.h"
 #include "devices/StimulusType.h"
+#include "platform/TitleSources.h"
 #include "watch/GuardRails.h"
-#include "watch/TitleEventSource.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -62,10 +62,9 @@ class TWatchSession {
 public:
     static constexpr std::chrono::minutes DefaultPauseLength{15};
 
-    // Starts watching at once; Source stands in for the window system's events in tests.
+    // Starts watching at once, through the first of Sources (ChooseTitleSources, or a fake in tests).
     TWatchSession(TWatchChoices Choices, std::unique_ptr<TGuardRails> GuardRails, TWatchSessionEvents Events,
-                  std::unique_ptr<ITitleEventSource> Source = std::make_unique<TTitleEventSource>(),
-                  std::chrono::milliseconds PauseLength = DefaultPauseLength);
+                  TTitleSourceSet Sources, std::chrono::milliseconds PauseLength = DefaultPauseLength);
     // Stops watching and waits for the session's thread, not for stimuli under way: those keep their own
     // reference to the device. No event but Log lines of those stimuli comes after this returns.
     ~TWatchSession();

@@ -1,20 +1,31 @@
 #include "watch/WindowTitleWatcher.h"
 
-#include "common/ThreadName.h"
+#include "platform/ThreadName.h"
 
 #include <exception>
+#include <stdexcept>
 #include <utility>
+
+namespace {
+
+std::unique_ptr<ITitleSource> FirstSource(TTitleSourceSet& Sources) {
+    if (Sources.Sources.empty())
+        throw std::invalid_argument("A window-title watcher needs a title source.");
+    return std::move(Sources.Sources.front());
+}
+
+} // namespace
 
 TWindowTitleWatcher::TWindowTitleWatcher(std::u16string TitleSearchText, TMatchNotification OnMatch,
                                          TGuiActionQueue GuiQueue, TWatchProblemHandler OnProblem,
-                                         std::unique_ptr<ITitleEventSource> Source)
+                                         TTitleSourceSet Sources)
     : TitleSearchText(std::move(TitleSearchText)), Matcher(this->TitleSearchText),
       GuiQueue(std::move(GuiQueue)), OnProblem(std::move(OnProblem)),
-      Target(std::make_shared<TNotificationTarget>(this, std::move(OnMatch))), EventSource(std::move(Source)),
-      Thread([this] { Execute(); }) {}
+      Target(std::make_shared<TNotificationTarget>(this, std::move(OnMatch))), Source(FirstSource(Sources)),
+      Description(std::move(Sources.Description)), Thread([this] { Execute(); }) {}
 
 TWindowTitleWatcher::~TWindowTitleWatcher() {
-    EventSource->RequestStop();
+    Source->RequestStop();
     Thread.join();
     // Notifications already queued to the GUI thread find no watcher any more and do nothing.
     Target->Watcher.store(nullptr);
@@ -39,13 +50,12 @@ void TWindowTitleWatcher::Execute() noexcept {
     SetCurrentThreadName("nk-watch");
     std::string Problem;
     try {
-        EventSource->Run(
-            Matcher, [this] { QueueNotifyMatch(); },
-            [this](const std::string& Notice) {
-                SetPhase(true, false);
-                if (!Notice.empty() && OnProblem)
-                    OnProblem(Notice);
-            });
+        TMatchingSink Sink(*this);
+        Source->Run(Sink, [this] {
+            SetPhase(true, false);
+            if (!Description.empty() && OnProblem)
+                OnProblem(Description);
+        });
     } catch (const std::exception& Error) {
         Problem = Error.what();
     } catch (...) {
@@ -59,6 +69,15 @@ void TWindowTitleWatcher::Execute() noexcept {
             // Nobody left to tell.
         }
     }
+}
+
+void TWindowTitleWatcher::TMatchingSink::TitleChanged(std::uint64_t Window, std::u16string_view Title) {
+    if (Watcher.Matcher.TitleChanged(Window, true, Title))
+        Watcher.QueueNotifyMatch();
+}
+
+void TWindowTitleWatcher::TMatchingSink::WindowGone(std::uint64_t Window) {
+    Watcher.Matcher.WindowDestroyed(Window);
 }
 
 void TWindowTitleWatcher::QueueNotifyMatch() {

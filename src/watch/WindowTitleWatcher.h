@@ -1,6 +1,6 @@
 #pragma once
 
-#include "watch/TitleEventSource.h"
+#include "platform/TitleSources.h"
 #include "watch/TitleMatcher.h"
 
 #include <atomic>
@@ -29,14 +29,12 @@ public:
     // Queues an action to the GUI thread without waiting for it; called from the watcher thread.
     using TGuiActionQueue = std::function<void(std::function<void()> Action)>;
     // Receives one finished line for the user when watching cannot start, has to end, or can see only part
-    // of the desktop; called from the watcher thread.
+    // of the desktop (the sources' description, once listening); called from the watcher thread.
     using TWatchProblemHandler = std::function<void(const std::string& Message)>;
 
-    // Starts watching for TitleSearchText (not empty) at once, with the window system's own events unless
-    // Source stands in for them.
+    // Starts watching for TitleSearchText (not empty) at once, through the first of Sources (not empty).
     TWindowTitleWatcher(std::u16string TitleSearchText, TMatchNotification OnMatch, TGuiActionQueue GuiQueue,
-                        TWatchProblemHandler OnProblem = {},
-                        std::unique_ptr<ITitleEventSource> Source = std::make_unique<TTitleEventSource>());
+                        TWatchProblemHandler OnProblem, TTitleSourceSet Sources);
     // Stops the thread and waits for it; no notification reaches the owner after this returns.
     ~TWindowTitleWatcher();
     TWindowTitleWatcher(const TWindowTitleWatcher&) = delete;
@@ -61,6 +59,17 @@ private:
         TMatchNotification OnMatch;
     };
 
+    // Feeds the source's reports to the matcher, on the watcher thread.
+    class TMatchingSink : public ITitleSink {
+    public:
+        explicit TMatchingSink(TWindowTitleWatcher& Watcher) : Watcher(Watcher) {}
+        void TitleChanged(std::uint64_t Window, std::u16string_view Title) override;
+        void WindowGone(std::uint64_t Window) override;
+
+    private:
+        TWindowTitleWatcher& Watcher;
+    };
+
     void Execute() noexcept;
     void QueueNotifyMatch();
     void SetPhase(bool Listening, bool Ended);
@@ -70,7 +79,8 @@ private:
     TGuiActionQueue GuiQueue;
     TWatchProblemHandler OnProblem;
     std::shared_ptr<TNotificationTarget> Target;
-    std::unique_ptr<ITitleEventSource> EventSource;
+    std::unique_ptr<ITitleSource> Source;
+    std::string Description;
 
     std::mutex PhaseMutex;
     std::condition_variable PhaseChanged;

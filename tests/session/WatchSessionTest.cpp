@@ -1,7 +1,7 @@
 // Watching from start to stop without a display: a fake desktop retitles windows, a fake device records
 // what reaches the shocker, and the session's events are collected as the window would show them.
 #include "session/WatchSession.h"
-#include "support/watch/FakeTitleEventSource.h"
+#include "platform/fake/FakeTitleSource.h"
 
 #include <gmock/gmock.h>
 
@@ -126,7 +126,7 @@ protected:
         Choices.TitleSearchText = u"Blocked by Cold Turkey";
         auto Session =
             std::make_unique<TWatchSession>(std::move(Choices), std::make_unique<TGuardRails>(Options),
-                                            Reports.Events(), Desktop->MakeSource(), PauseLength);
+                                            Reports.Events(), Desktop->MakeSources(), PauseLength);
         EXPECT_TRUE(Session->WaitUntilListening(10s));
         return Session;
     }
@@ -157,7 +157,7 @@ TEST_F(WatchSessionTest, EachMatchSendsTheChosenStimulusOnceAndLogsIt) {
         TReports CaseReports;
         TWatchChoices Choices{Device, Case.Type, Case.Intensity, u"Blocked", {}, {}};
         TWatchSession Session(std::move(Choices), std::make_unique<TGuardRails>(), CaseReports.Events(),
-                              Desktop->MakeSource());
+                              Desktop->MakeSources());
         ASSERT_TRUE(Session.WaitUntilListening(10s));
         Desktop->SetTitle(7, std::string("Blocked - Browser"));
         // The title changes but still shows the text: no new match.
@@ -217,7 +217,7 @@ TEST_F(WatchSessionTest, APauseSwallowsMatchesUntilResumedOrRunOut) {
     TReports Short;
     TWatchChoices Choices{Device, stVibrate, 50, u"Blocked", {}, {}};
     TWatchSession Brief(std::move(Choices), std::make_unique<TGuardRails>(), Short.Events(),
-                        Desktop->MakeSource(), 200ms);
+                        Desktop->MakeSources(), 200ms);
     Brief.TogglePause();
     ASSERT_TRUE(Short.WaitForPauseReports(2));
     EXPECT_THAT(Short.PauseReports(), ElementsAre("paused", "resumed"));
@@ -260,7 +260,7 @@ protected:
         Choices.WarnBeforeZap = TZapWarning{stBeep, 20, Delay};
         auto Session =
             std::make_unique<TWatchSession>(std::move(Choices), std::make_unique<TGuardRails>(Options),
-                                            Reports.Events(), Desktop->MakeSource());
+                                            Reports.Events(), Desktop->MakeSources());
         EXPECT_TRUE(Session->WaitUntilListening(10s));
         return Session;
     }
@@ -305,7 +305,7 @@ TEST_F(WarnFirstTest, LeavingThePageClosingTheWindowPausingOrStoppingCallsTheZap
         TWatchChoices Choices{Device, stZap, 60, u"Blocked by Cold Turkey", {}, {}};
         Choices.WarnBeforeZap = TZapWarning{stBeep, 20, Delay};
         auto Session = std::make_unique<TWatchSession>(std::move(Choices), std::make_unique<TGuardRails>(),
-                                                       CaseReports.Events(), Desktop->MakeSource());
+                                                       CaseReports.Events(), Desktop->MakeSources());
         ASSERT_TRUE(Session->WaitUntilListening(10s));
         Match();
         ASSERT_TRUE(Device->WaitForStimuli(1));
@@ -347,10 +347,10 @@ TEST_F(WarnFirstTest, AMatchDuringTheWarningAddsNothingAndACalledOffZapUsesUpNoL
 }
 
 TEST_F(WatchSessionTest, AWindowSystemThatCannotBeWatchedIsLogged) {
-    Desktop->MakeUnavailable("No X display to watch. Start Nudgekit in your desktop session.");
+    Desktop->Fail("No X display to watch. Start Nudgekit in your desktop session.");
     TWatchChoices Choices{Device, stVibrate, 50, u"Blocked", {}, {}};
     TWatchSession Session(std::move(Choices), std::make_unique<TGuardRails>(), Reports.Events(),
-                          Desktop->MakeSource());
+                          Desktop->MakeSources());
     EXPECT_FALSE(Session.WaitUntilListening(10s));
     ASSERT_TRUE(Reports.WaitForLines(1));
     EXPECT_THAT(Reports.LogLines(),

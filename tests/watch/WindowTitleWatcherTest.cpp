@@ -1,78 +1,76 @@
-// The watcher where no X display can be reached: it must say so, not silently do nothing.
+// The watcher on a fake desktop: what its source reports goes through the matcher to the owner's queue.
 #include "watch/WindowTitleWatcher.h"
+#include "platform/fake/FakeTitleSource.h"
 #include "support/watch/TestGuiQueue.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <mutex>
-#include <optional>
 #include <string>
+#include <vector>
 
 using namespace std::chrono_literals;
 
 namespace {
 
-class TEnvironmentVariable {
-public:
-    TEnvironmentVariable(const char* Name, std::optional<std::string> Value) : Name(Name) {
-        if (const char* Old = std::getenv(Name))
-            OldValue = Old;
-        if (Value)
-            setenv(Name, Value->c_str(), 1);
-        else
-            unsetenv(Name);
-    }
-    ~TEnvironmentVariable() {
-        if (OldValue)
-            setenv(Name, OldValue->c_str(), 1);
-        else
-            unsetenv(Name);
-    }
+struct TProblems {
+    std::mutex Mutex;
+    std::vector<std::string> Lines;
 
-private:
-    const char* Name;
-    std::optional<std::string> OldValue;
+    TWindowTitleWatcher::TWatchProblemHandler Handler() {
+        return [this](const std::string& Line) {
+            std::lock_guard Lock(Mutex);
+            Lines.push_back(Line);
+        };
+    }
+    std::vector<std::string> Copy() {
+        std::lock_guard Lock(Mutex);
+        return Lines;
+    }
 };
 
-struct TNoDisplayCase {
-    std::optional<std::string> Display;
-    std::optional<std::string> WaylandDisplay;
-    std::string ExpectedPart;
-};
+TEST(WindowTitleWatcher, MatchesWhatItsSourceReportsAndTellsTheSourcesDescriptionOnceListening) {
+    auto Desktop = std::make_shared<TFakeDesktop>();
+    TTestGuiQueue Queue;
+    TProblems Problems;
+    int Matches = 0;
+    TWindowTitleWatcher Watcher(
+        u"Blocked", [&](TWindowTitleWatcher&) { ++Matches; }, Queue.Poster(), Problems.Handler(),
+        Desktop->MakeSources("Only part of the desktop is seen."));
+    ASSERT_TRUE(Watcher.WaitUntilListening(10s));
 
-TEST(WindowTitleWatcher, TellsWhyItCannotWatchWithoutAnXDisplay) {
-    const TNoDisplayCase Cases[] = {
-        {std::nullopt, std::nullopt, "no X display is set"},
-        {std::nullopt, "wayland-0", "Wayland session has no X server"},
-        {":4711", std::nullopt, "X display \":4711\" can't be reached"},
-    };
-    for (const TNoDisplayCase& Case : Cases) {
-        SCOPED_TRACE(Case.ExpectedPart);
-        TEnvironmentVariable Display("DISPLAY", Case.Display);
-        TEnvironmentVariable WaylandDisplay("WAYLAND_DISPLAY", Case.WaylandDisplay);
-        TTestGuiQueue Queue;
-        std::mutex Mutex;
-        std::string Problem;
-        {
-            TWindowTitleWatcher Watcher(
-                u"Blocked", [](TWindowTitleWatcher&) { ADD_FAILURE() << "no match expected"; },
-                Queue.Poster(),
-                [&](const std::string& Message) {
-                    std::lock_guard Lock(Mutex);
-                    Problem = Message;
-                });
-            EXPECT_FALSE(Watcher.WaitUntilListening(10s));
-        }
-        EXPECT_NE(Problem.find(Case.ExpectedPart), std::string::npos) << Problem;
-        EXPECT_NE(Problem.find("start watching again"), std::string::npos) << Problem;
+    Desktop->SetTitle(1, std::string("Blocked page"));
+    ASSERT_TRUE(Queue.RunUntil([&] { return Matches == 1; }, 10s));
+    // Told on the watcher thread once listening, before any change was handled.
+    EXPECT_EQ(Problems.Copy(), std::vector<std::string>{"Only part of the desktop is seen."});
+    EXPECT_TRUE(Watcher.AnyWindowShowsText());
+    // Gone and back with the same handle: a new window, a new match.
+    Desktop->CloseWindow(1);
+    ASSERT_TRUE(Desktop->WaitUntilSeen());
+    EXPECT_FALSE(Watcher.AnyWindowShowsText());
+    Desktop->SetTitle(1, std::string("Blocked again"));
+    EXPECT_TRUE(Queue.RunUntil([&] { return Matches == 2; }, 10s));
+}
+
+TEST(WindowTitleWatcher, TellsWhyItsSourceFailed) {
+    auto Desktop = std::make_shared<TFakeDesktop>();
+    Desktop->Fail("The display went away.");
+    TTestGuiQueue Queue;
+    TProblems Problems;
+    {
+        TWindowTitleWatcher Watcher(u"Blocked", {}, Queue.Poster(), Problems.Handler(),
+                                    Desktop->MakeSources());
+        EXPECT_FALSE(Watcher.WaitUntilListening(10s));
     }
+    EXPECT_EQ(Problems.Copy(), std::vector<std::string>{"The display went away."});
 }
 
 TEST(WindowTitleWatcher, RefusesAnEmptyText) {
     TTestGuiQueue Queue;
-    EXPECT_THROW(TWindowTitleWatcher(u"", {}, Queue.Poster()), std::invalid_argument);
+    auto Desktop = std::make_shared<TFakeDesktop>();
+    EXPECT_THROW(TWindowTitleWatcher(u"", {}, Queue.Poster(), {}, Desktop->MakeSources()),
+                 std::invalid_argument);
 }
 
 } // namespace
