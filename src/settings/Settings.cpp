@@ -2,7 +2,7 @@
 
 #include "common/DataFilePath.h"
 #include "common/WholeNumber.h"
-#include "watch/GuardRailKeys.h"
+#include "settings/GuardRailKeys.h"
 
 #include <charconv>
 #include <exception>

@@ -2,7 +2,7 @@
 
 #include "common/IniDocument.h"
 #include "settings/WarnFirstOptions.h"
-#include "watch/GuardRails.h"
+#include "settings/GuardRailOptions.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,0 +1,100 @@
+#include "engine/Dispatcher.h"
+
+#include "common/ThreadName.h"
+
+#include <utility>
+#include <vector>
+
+TDispatcher::~TDispatcher() {
+    Stop();
+}
+
+void TDispatcher::TOutcomes::Tell(const TDone& Done, std::exception_ptr Failure) {
+    std::lock_guard Guard(Lock);
+    if (Stopped || !Done)
+        return;
+    try {
+        Done(std::move(Failure));
+    } catch (...) {
+        // Whoever listens could not take it; the device's thread must go on.
+    }
+}
+
+void TDispatcher::Send(std::shared_ptr<IStimulusDevice> Device, TStimulusType Stimulus, std::int32_t Intensity,
+                       TDone Done) {
+    if (auto* Queued = dynamic_cast<IQueuedStimulusDevice*>(Device.get())) {
+        {
+            std::lock_guard Guard(Lock);
+            if (Stopping)
+                return;
+        }
+        try {
+            Queued->Queue(Stimulus, Intensity, [Outcomes = Outcomes, Done = std::move(Done)](std::exception_ptr Failure) {
+                Outcomes->Tell(Done, std::move(Failure));
+            });
+        } catch (...) {
+            Outcomes->Tell(Done, std::current_exception());
+        }
+        return;
+    }
+    std::unique_lock Guard(Lock);
+    if (Stopping)
+        return;
+    auto Found = Workers.find(Device.get());
+    if (Found != Workers.end() && Found->second->Finished) {
+        // It left its loop under this lock and touches nothing of ours any more.
+        Found->second->Thread.join();
+        Workers.erase(Found);
+        Found = Workers.end();
+    }
+    if (Found == Workers.end()) {
+        auto Worker = std::make_unique<TWorker>();
+        Worker->Device = std::move(Device);
+        Worker->Jobs.push_back({Stimulus, Intensity, std::move(Done)});
+        TWorker& Started = *Worker;
+        Workers.emplace(Started.Device.get(), std::move(Worker));
+        Started.Thread = std::thread([this, &Started] { Execute(Started); });
+        return;
+    }
+    Found->second->Jobs.push_back({Stimulus, Intensity, std::move(Done)});
+}
+
+void TDispatcher::Execute(TWorker& Worker) noexcept {
+    SetCurrentThreadName("nk-stimulus");
+    std::unique_lock Guard(Lock);
+    while (!Stopping && !Worker.Jobs.empty()) {
+        TJob Job = std::move(Worker.Jobs.front());
+        Worker.Jobs.pop_front();
+        Guard.unlock();
+        std::exception_ptr Failure;
+        try {
+            SendStimulus(*Worker.Device, Job.Stimulus, Job.Intensity);
+        } catch (...) {
+            Failure = std::current_exception();
+        }
+        Outcomes->Tell(Job.Done, std::move(Failure));
+        Guard.lock();
+    }
+    Worker.Finished = true;
+}
+
+void TDispatcher::Stop() {
+    std::vector<std::unique_ptr<TWorker>> Ending;
+    {
+        std::lock_guard Guard(Lock);
+        Stopping = true;
+        for (auto& [Device, Worker] : Workers)
+            Ending.push_back(std::move(Worker));
+        Workers.clear();
+    }
+    {
+        // A completion under way finishes first; none comes after.
+        std::lock_guard Guard(Outcomes->Lock);
+        Outcomes->Stopped = true;
+    }
+    for (auto& Worker : Ending)
+        Worker->Device->Abandon();
+    for (auto& Worker : Ending)
+        if (Worker->Thread.joinable())
+            Worker->Thread.join();
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "devices/StimulusDevice.h"
+#include "devices/StimulusType.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+// Carries stimuli to devices: one worker thread per device, so the stimuli to a device go out in order
+// and one device that hangs holds up no other. A device with a thread of its own (IQueuedStimulusDevice)
+// is handed the stimulus directly, without a worker in between. Every worker is joined by Stop; a worker
+// ends by itself once its device has nothing more to send.
+class TDispatcher {
+public:
+    // The outcome of one stimulus: nothing when the device delivered it, else the device's error.
+    using TDone = std::function<void(std::exception_ptr Failure)>;
+
+    TDispatcher() = default;
+    // Stops.
+    ~TDispatcher();
+    TDispatcher(const TDispatcher&) = delete;
+    TDispatcher& operator=(const TDispatcher&) = delete;
+
+    // Sends Stimulus to Device after every stimulus handed over for it before; returns at once. Done, when
+    // given, hears the outcome once, on a worker's or the device's thread, unless Stop came first. Ignored
+    // once stopped.
+    void Send(std::shared_ptr<IStimulusDevice> Device, TStimulusType Stimulus, std::int32_t Intensity,
+              TDone Done = {});
+
+    // Gives up the stimuli under way (each device cuts its call short, or ends it by its own deadline),
+    // drops the ones still waiting and joins every worker. No Done is called once this returns.
+    void Stop();
+
+private:
+    struct TJob {
+        TStimulusType Stimulus;
+        std::int32_t Intensity;
+        TDone Done;
+    };
+    struct TWorker {
+        std::shared_ptr<IStimulusDevice> Device;
+        std::deque<TJob> Jobs;
+        bool Finished = false;
+        std::thread Thread;
+    };
+    // Shared with the completions that devices with threads of their own call late.
+    struct TOutcomes {
+        std::mutex Lock;
+        bool Stopped = false;
+        // Calls Done with Failure, unless stopped; under the lock, so that Stop waits for it.
+        void Tell(const TDone& Done, std::exception_ptr Failure);
+    };
+
+    void Execute(TWorker& Worker) noexcept;
+
+    std::mutex Lock;
+    bool Stopping = false;
+    std::map<const IStimulusDevice*, std::unique_ptr<TWorker>> Workers;
+    const std::shared_ptr<TOutcomes> Outcomes = std::make_shared<TOutcomes>();
+};
