@@ -181,20 +181,18 @@ void TWatchEngine::Execute() noexcept {
 }
 
 void TWatchEngine::HandleTitle(std::size_t Source, std::uint64_t Window, const std::u16string& Title) {
-    std::optional<std::size_t> Winner;
-    for (std::size_t Rule : Matcher.TitleChanged({Source, Window}, Title)) {
+    std::vector<std::size_t> Fired;
+    for (std::size_t Rule : Matcher.TitleChanged({Source, Window}, Title))
         // Outside its schedule a rule says nothing.
-        if (Setup.RuleActive && !Setup.RuleActive(Setup.Rules[Rule]))
-            continue;
-        if (!Winner) {
-            Winner = Rule;
-            continue;
-        }
-        // One stimulus per title change, however many texts it brings in.
-        Log(TEngineEvent::PassedOver, PassedOverLine(Setup.Rules[Rule].Name, Setup.Rules[*Winner].Name), Rule);
-    }
-    if (Winner)
-        HandleMatch(*Winner);
+        if (!Setup.RuleActive || Setup.RuleActive(Setup.Rules[Rule]))
+            Fired.push_back(Rule);
+    if (Fired.empty())
+        return;
+    HandleMatch(Fired.front());
+    // One stimulus per title change, however many texts it brings in.
+    for (std::size_t Index = 1; Index < Fired.size(); ++Index)
+        Log(TEngineEvent::PassedOver,
+            PassedOverLine(Setup.Rules[Fired[Index]].Name, Setup.Rules[Fired.front()].Name), Fired[Index]);
 }
 
 std::vector<std::optional<std::int32_t>> TWatchEngine::Maxima(std::size_t Rule) const {

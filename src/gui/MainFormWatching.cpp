@@ -6,6 +6,7 @@
 #include "gui/StartUpOptionsBox.h"
 #include "gui/TrayIcon.h"
 #include "gui/WarnFirstBox.h"
+#include "platform/TitleSources.h"
 #include "session/WatchSession.h"
 #include "shockers/ShockerMaximum.h"
 
@@ -103,7 +104,8 @@ void TMainForm::StartWatching() {
                                                       std::optional<std::int64_t> LastSend) {
         HandOver->Post([this, Sends, LastSend] { SessionSendsChanged(Sends, LastSend); });
     };
-    Session = std::make_unique<TWatchSession>(std::move(Choices), std::move(GuardRails), std::move(Events));
+    Session = std::make_unique<TWatchSession>(std::move(Choices), std::move(GuardRails), std::move(Events),
+                                              ChooseTitleSources());
     SessionNumber = Number;
     CreateTrayIcon();
     ShowDeviceState("No stimulus sent yet");

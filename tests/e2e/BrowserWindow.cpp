@@ -2,7 +2,7 @@
 // the windows of the program itself. It opens one top-level window titled after its first argument, says
 // "ready" once the window manager lists it, then takes every line of its standard input as the window's next
 // title and answers "ok" once the X server has it. It ends when its input does.
-#include "support/watch/X11TestClient.h"
+#include "support/x11/X11TestClient.h"
 
 #include <iostream>
 #include <string>

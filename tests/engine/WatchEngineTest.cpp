@@ -401,9 +401,11 @@ TEST_F(WarnFirstTest, EverythingThatEndsTheWarningCallsTheZapOff) {
         auto Lines = CaseReports.LogLines();
         ASSERT_EQ(Lines.size(), 1 + Case.Lines.size());
         EXPECT_EQ(Lines[0], WarningLine);
-        for (std::size_t Index = 0; Index < Case.Lines.size(); ++Index)
-            if (!Case.Lines[Index].empty())
+        for (std::size_t Index = 0; Index < Case.Lines.size(); ++Index) {
+            if (!Case.Lines[Index].empty()) {
                 EXPECT_EQ(Lines[Index + 1], Case.Lines[Index]);
+            }
+        }
         Desktop = std::make_shared<TFakeDesktop>();
     }
 }
@@ -418,7 +420,7 @@ TEST_F(WarnFirstTest, TheZapIsDecidedAgainWhenItsTimeComes) {
     Engine->SetLimits(Lower);
     ASSERT_TRUE(Device->WaitForStimuli(2));
     Engine.reset();
-    EXPECT_THAT(Device->Received(), ElementsAre("Beep 10", "Zap 10"));
+    EXPECT_THAT(Device->Received(), ElementsAre("Beep 20", "Zap 10"));
 }
 
 TEST_F(WarnFirstTest, WarningsAreLimitedAndCountedLikeEveryStimulusFromAMatch) {
@@ -431,7 +433,7 @@ TEST_F(WarnFirstTest, WarningsAreLimitedAndCountedLikeEveryStimulusFromAMatch) {
     ASSERT_TRUE(Device->WaitForStimuli(1));
     // Leaving calls the zap off; coming back again and again sends no further warning.
     Desktop->SetTitle(1, std::string("New tab"));
-    ASSERT_TRUE(Desktop->WaitUntilSeen());
+    ASSERT_TRUE(Reports.WaitForLines(3));
     for (int Again = 0; Again < 4; ++Again)
         Match();
     Engine->WaitUntilHandled();

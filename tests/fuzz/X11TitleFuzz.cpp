@@ -2,7 +2,7 @@
 // for byte, and UTF-8 titles that are plain ASCII come through unchanged.
 #include "FuzzCheck.h"
 
-#include "watch/X11TitleText.h"
+#include "platform/x11/X11TitleText.h"
 
 #include <cstddef>
 #include <cstdint>

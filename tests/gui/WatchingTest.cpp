@@ -12,7 +12,7 @@
 #include "support/qt/LogMessages.h"
 #include "support/qt/SimulatedBrowser.h"
 #include "support/qt/TrayIconClick.h"
-#include "support/watch/X11TestClient.h"
+#include "support/x11/X11TestClient.h"
 
 #include <QAction>
 #include <QApplication>

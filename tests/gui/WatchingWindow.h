@@ -4,7 +4,7 @@
 // window show the text until the watcher has seen it, and the texts a label showed one after another.
 #include "gui/MainForm.h"
 #include "support/qt/LogMessages.h"
-#include "support/watch/X11TestClient.h"
+#include "support/x11/X11TestClient.h"
 
 #include <QCoreApplication>
 #include <QLabel>

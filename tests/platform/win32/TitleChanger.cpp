@@ -1,8 +1,8 @@
-// Another program whose windows change their titles, for WatcherWineTest.exe. Wine raises no name-change
-// event by itself, so each change is followed by NotifyWinEvent, as an application's accessibility layer
-// would. After each change, a sentinel window takes the text too: its notification comes after the one of
-// the change, so counting notifications (through the test's semaphore) up to the sentinel's tells what the
-// change gave, and the change has been handled before the next one is made.
+// Another program whose windows change their titles, for WinEventTitleSourceWineTest.exe. Wine raises no
+// name-change event by itself, so each change is followed by NotifyWinEvent, as an application's
+// accessibility layer would. After each change, a sentinel window takes the text too: its notification comes
+// after the one of the change, so counting notifications (through the test's semaphore) up to the sentinel's
+// tells what the change gave, and the change has been handled before the next one is made.
 #include <windows.h>
 
 #include <cstdio>

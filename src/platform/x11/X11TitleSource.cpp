@@ -1,6 +1,6 @@
-#include "watch/TitleEventSource.h"
+#include "platform/x11/X11TitleSource.h"
 
-#include "watch/X11TitleText.h"
+#include "platform/x11/X11TitleText.h"
 
 #include <xcb/xcb.h>
 
@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <optional>
 #include <poll.h>
 #include <string>
@@ -19,11 +20,6 @@
 // X11: PropertyNotify of _NET_WM_NAME and WM_NAME on every top-level client window. Under a window manager
 // those are the windows of _NET_CLIENT_LIST (the managed windows, whatever frames the manager put around
 // them); without one, the mapped children of the root that are not override-redirect (menus, tooltips).
-
-struct TTitleEventSource::TImpl {
-    int WakeRead = -1;
-    int WakeWrite = -1;
-};
 
 namespace {
 
@@ -57,8 +53,7 @@ std::string ConnectProblem() {
 
 class TX11Watch {
 public:
-    TX11Watch(TTitleMatcher& Matcher, const std::function<void()>& OnNewMatch)
-        : Matcher(Matcher), OnNewMatch(OnNewMatch) {
+    explicit TX11Watch(ITitleSink& Sink) : Sink(Sink) {
         int ScreenNumber = 0;
         Connection = xcb_connect(nullptr, &ScreenNumber);
         if (xcb_connection_has_error(Connection) != 0) {
@@ -225,8 +220,11 @@ private:
             if (Current.count(Iterator->first) == 0) {
                 const std::uint32_t NoEvents = XCB_EVENT_MASK_NO_EVENT;
                 xcb_change_window_attributes(Connection, Iterator->first, XCB_CW_EVENT_MASK, &NoEvents);
-                Matcher.WindowDestroyed(Iterator->first);
+                const xcb_window_t Gone = Iterator->first;
+                const bool WasReported = !Iterator->second.OwnProcess;
                 Iterator = Watched.erase(Iterator);
+                if (WasReported)
+                    Sink.WindowGone(Gone);
             } else {
                 ++Iterator;
             }
@@ -237,8 +235,8 @@ private:
     }
 
     void Subscribe(xcb_window_t Window, bool CheckTitle) {
-        // Select first, read after: a change between the two is then both read and reported, and the matcher
-        // counts it once.
+        // Select first, read after: a change between the two is then both read and reported, twice with the
+        // same title at worst.
         const std::uint32_t Mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
         xcb_void_cookie_t Selected =
             xcb_change_window_attributes_checked(Connection, Window, XCB_CW_EVENT_MASK, &Mask);
@@ -262,14 +260,16 @@ private:
             Report(Window, Title(State.HasNetWmName ? NetName.get() : Name.get()));
     }
 
-    void Report(xcb_window_t Window, std::u16string_view NewTitle) {
-        if (Matcher.TitleChanged(Window, true, NewTitle))
-            OnNewMatch();
-    }
+    void Report(xcb_window_t Window, std::u16string_view NewTitle) { Sink.TitleChanged(Window, NewTitle); }
 
     void Forget(xcb_window_t Window) {
-        Watched.erase(Window);
-        Matcher.WindowDestroyed(Window);
+        const auto Found = Watched.find(Window);
+        if (Found == Watched.end())
+            return;
+        const bool WasReported = !Found->second.OwnProcess;
+        Watched.erase(Found);
+        if (WasReported)
+            Sink.WindowGone(Window);
     }
 
     void HandleTitleChange(const xcb_property_notify_event_t& Event) {
@@ -328,8 +328,7 @@ private:
         }
     }
 
-    TTitleMatcher& Matcher;
-    const std::function<void()>& OnNewMatch;
+    ITitleSink& Sink;
     xcb_connection_t* Connection = nullptr;
     xcb_window_t Root = XCB_WINDOW_NONE;
     xcb_window_t WmCheckWindow = XCB_WINDOW_NONE;
@@ -340,39 +339,32 @@ private:
 
 } // namespace
 
-TTitleEventSource::TTitleEventSource() : Impl(std::make_unique<TImpl>()) {
+TX11TitleSource::TX11TitleSource() {
     int Fds[2];
     if (pipe2(Fds, O_CLOEXEC | O_NONBLOCK) != 0)
         throw std::runtime_error("Can't start watching window titles: " + std::string(std::strerror(errno)) +
                                  ".");
-    Impl->WakeRead = Fds[0];
-    Impl->WakeWrite = Fds[1];
+    WakeRead = Fds[0];
+    WakeWrite = Fds[1];
 }
 
-TTitleEventSource::~TTitleEventSource() {
-    close(Impl->WakeRead);
-    close(Impl->WakeWrite);
+TX11TitleSource::~TX11TitleSource() {
+    close(WakeRead);
+    close(WakeWrite);
 }
 
-void TTitleEventSource::Run(TTitleMatcher& Matcher, const std::function<void()>& OnNewMatch,
-                            const std::function<void(const std::string&)>& OnListening) {
-    pollfd Wake{Impl->WakeRead, POLLIN, 0};
+void TX11TitleSource::Run(ITitleSink& Sink, const std::function<void()>& OnListening) {
+    pollfd Wake{WakeRead, POLLIN, 0};
     if (poll(&Wake, 1, 0) > 0)
         return;
-    TX11Watch Watch(Matcher, OnNewMatch);
+    TX11Watch Watch(Sink);
     Watch.Start();
-    // Under Wayland only the programs that run through Xwayland have X windows to watch.
-    OnListening(
-        EnvironmentValue("WAYLAND_DISPLAY").empty()
-            ? std::string()
-            : "Watching the window titles of X11 programs only: in this Wayland session, programs that "
-              "run directly on Wayland are not seen. Run your browser under Xwayland if its block page "
-              "goes unnoticed.");
-    Watch.Loop(Impl->WakeRead);
+    OnListening();
+    Watch.Loop(WakeRead);
 }
 
-void TTitleEventSource::RequestStop() noexcept {
+void TX11TitleSource::RequestStop() noexcept {
     // One byte is enough and stays readable; a full pipe means a stop is already pending.
     const char Byte = 1;
-    [[maybe_unused]] const ssize_t Written = write(Impl->WakeWrite, &Byte, 1);
+    [[maybe_unused]] const ssize_t Written = write(WakeWrite, &Byte, 1);
 }

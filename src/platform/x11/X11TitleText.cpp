@@ -1,4 +1,4 @@
-#include "watch/X11TitleText.h"
+#include "platform/x11/X11TitleText.h"
 
 #include <cstdint>
 

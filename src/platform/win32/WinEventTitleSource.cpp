@@ -1,21 +1,22 @@
-#include "watch/TitleEventSource.h"
+#include "platform/win32/WinEventTitleSource.h"
 
 #include <windows.h>
 
 #include <atomic>
+#include <cstdint>
 #include <exception>
+#include <iterator>
 #include <string>
 
-// Windows: a WinEvent hook for name changes, run out of context, so that the system calls it on this thread
-// while it waits in GetMessageA.
+// A WinEvent hook for name changes, run out of context, so that the system calls it on this thread while it
+// waits in GetMessageA.
 
-struct TTitleEventSource::TImpl {
+struct TWinEventTitleSource::TState {
     std::atomic<bool> Terminated{false};
     std::atomic<DWORD> ThreadId{0};
 
-    // Valid while Run is on the stack, on the watcher thread only.
-    TTitleMatcher* Matcher = nullptr;
-    const std::function<void()>* OnNewMatch = nullptr;
+    // Valid while Run is on the stack, on its thread only.
+    ITitleSink* Sink = nullptr;
     DWORD OwnProcessId = 0;
     std::exception_ptr Failure;
 
@@ -24,24 +25,31 @@ struct TTitleEventSource::TImpl {
 
 namespace {
 
-// The hook callback carries no user data; it finds its watcher through the thread it runs on.
-thread_local TTitleEventSource::TImpl* CurrentWatcher = nullptr;
+// A title is looked at through its first 512 UTF-16 code units; the rest is not read.
+constexpr int TitleReadLength = 512;
+
+// The hook callback carries no user data; it finds its source through the thread it runs on.
+thread_local TWinEventTitleSource::TState* CurrentSource = nullptr;
+
+std::uint64_t WindowHandle(HWND Window) {
+    return reinterpret_cast<std::uintptr_t>(Window);
+}
 
 void CALLBACK WinEventProc(HWINEVENTHOOK, DWORD Event, HWND Window, LONG ObjectId, LONG ChildId, DWORD,
                            DWORD) {
     // Only the window itself, not a control, caption part or list item inside it.
-    if (ObjectId != OBJID_WINDOW || ChildId != CHILDID_SELF || CurrentWatcher == nullptr)
+    if (ObjectId != OBJID_WINDOW || ChildId != CHILDID_SELF || CurrentSource == nullptr)
         return;
     try {
-        // A closed window no longer shows the text, and Windows may give its handle to the next one.
+        // Windows may give a closed window's handle to the next one.
         if (Event == EVENT_OBJECT_DESTROY)
-            CurrentWatcher->Matcher->WindowDestroyed(reinterpret_cast<std::uintptr_t>(Window));
+            CurrentSource->Sink->WindowGone(WindowHandle(Window));
         else
-            CurrentWatcher->CheckWindow(Window);
+            CurrentSource->CheckWindow(Window);
     } catch (...) {
         // Nothing may unwind into the system's caller; Run rethrows it once the loop has ended.
-        if (!CurrentWatcher->Failure)
-            CurrentWatcher->Failure = std::current_exception();
+        if (!CurrentSource->Failure)
+            CurrentSource->Failure = std::current_exception();
         PostQuitMessage(0);
     }
 }
@@ -59,45 +67,37 @@ private:
 
 } // namespace
 
-void TTitleEventSource::TImpl::CheckWindow(HWND Window) {
+void TWinEventTitleSource::TState::CheckWindow(HWND Window) {
     // Wine delivers our own events despite WINEVENT_SKIPOWNPROCESS.
     DWORD ProcessId = 0;
     GetWindowThreadProcessId(Window, &ProcessId);
-    if (ProcessId == OwnProcessId)
+    if (ProcessId == OwnProcessId || GetAncestor(Window, GA_ROOT) != Window)
         return;
-    const bool IsTopLevel = GetAncestor(Window, GA_ROOT) == Window;
-    if (!IsTopLevel) {
-        Matcher->TitleChanged(reinterpret_cast<std::uintptr_t>(Window), false, {});
-        return;
-    }
-    wchar_t Buffer[TTitleMatcher::MaxTitleLength + 1];
+    wchar_t Buffer[TitleReadLength + 1];
     const int Length = GetWindowTextW(Window, Buffer, static_cast<int>(std::size(Buffer)));
     static_assert(sizeof(wchar_t) == sizeof(char16_t));
-    const std::u16string_view Title(reinterpret_cast<const char16_t*>(Buffer), Length > 0 ? Length : 0);
-    if (Matcher->TitleChanged(reinterpret_cast<std::uintptr_t>(Window), true, Title))
-        (*OnNewMatch)();
+    Sink->TitleChanged(WindowHandle(Window), std::u16string_view(reinterpret_cast<const char16_t*>(Buffer),
+                                                                 Length > 0 ? Length : 0));
 }
 
-TTitleEventSource::TTitleEventSource() : Impl(std::make_unique<TImpl>()) {}
+TWinEventTitleSource::TWinEventTitleSource() : State(std::make_unique<TState>()) {}
 
-TTitleEventSource::~TTitleEventSource() = default;
+TWinEventTitleSource::~TWinEventTitleSource() = default;
 
-void TTitleEventSource::Run(TTitleMatcher& Matcher, const std::function<void()>& OnNewMatch,
-                            const std::function<void(const std::string&)>& OnListening) {
-    Impl->Matcher = &Matcher;
-    Impl->OnNewMatch = &OnNewMatch;
-    Impl->OwnProcessId = GetCurrentProcessId();
-    CurrentWatcher = Impl.get();
+void TWinEventTitleSource::Run(ITitleSink& Sink, const std::function<void()>& OnListening) {
+    State->Sink = &Sink;
+    State->OwnProcessId = GetCurrentProcessId();
+    CurrentSource = State.get();
     struct TResetCurrent {
-        ~TResetCurrent() { CurrentWatcher = nullptr; }
+        ~TResetCurrent() { CurrentSource = nullptr; }
     } ResetCurrent;
 
-    Impl->ThreadId.store(GetCurrentThreadId());
+    State->ThreadId.store(GetCurrentThreadId());
     // From here on the thread has a message queue, so a WM_QUIT posted by RequestStop is not lost; a stop
     // requested before is seen through the flag instead.
     MSG Message;
     PeekMessageA(&Message, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
-    if (Impl->Terminated.load())
+    if (State->Terminated.load())
         return;
 
     const HWINEVENTHOOK Handle =
@@ -116,7 +116,7 @@ void TTitleEventSource::Run(TTitleMatcher& Matcher, const std::function<void()>&
             "Can't watch window titles: Windows refused the window event hook (error " +
             std::to_string(GetLastError()) + "). Restart Nudgekit, then start watching again.");
     THook DestroyHook(DestroyHandle);
-    OnListening({});
+    OnListening();
 
     for (;;) {
         const BOOL Got = GetMessageA(&Message, nullptr, 0, 0);
@@ -128,12 +128,12 @@ void TTitleEventSource::Run(TTitleMatcher& Matcher, const std::function<void()>&
                 std::to_string(GetLastError()) + "). Start watching again.");
         DispatchMessageA(&Message);
     }
-    if (Impl->Failure)
-        std::rethrow_exception(Impl->Failure);
+    if (State->Failure)
+        std::rethrow_exception(State->Failure);
 }
 
-void TTitleEventSource::RequestStop() noexcept {
-    Impl->Terminated.store(true);
-    if (const DWORD ThreadId = Impl->ThreadId.load(); ThreadId != 0)
+void TWinEventTitleSource::RequestStop() noexcept {
+    State->Terminated.store(true);
+    if (const DWORD ThreadId = State->ThreadId.load(); ThreadId != 0)
         PostThreadMessageA(ThreadId, WM_QUIT, 0, 0);
 }
