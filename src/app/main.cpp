@@ -61,6 +61,5 @@ int main(int Argc, char** Argv) {
         // Nothing may reach the window any more once it goes.
         Instance->SetKnockHandler({});
     }
-    // The window is gone, so a worker that finishes late only has its log line dropped.
-    TNudgekitApplication::EndProcess(ExitCode);
+    return ExitCode;
 }

@@ -9,8 +9,10 @@ TDispatcher::~TDispatcher() {
     Stop();
 }
 
-void TDispatcher::TOutcomes::Tell(const TDone& Done, std::exception_ptr Failure) {
+void TDispatcher::TOutcomes::Tell(const TDone& Done, std::exception_ptr Failure, const IStimulusDevice* Device) {
     std::lock_guard Guard(Lock);
+    if (const auto Found = Held.find(Device); Device && Found != Held.end())
+        --Found->second.second;
     if (Stopped || !Done)
         return;
     try {
@@ -20,20 +22,43 @@ void TDispatcher::TOutcomes::Tell(const TDone& Done, std::exception_ptr Failure)
     }
 }
 
+std::vector<std::shared_ptr<IStimulusDevice>> TDispatcher::TOutcomes::TakeDone(bool All) {
+    std::vector<std::shared_ptr<IStimulusDevice>> Done;
+    std::lock_guard Guard(Lock);
+    for (auto Entry = Held.begin(); Entry != Held.end();) {
+        if (All || Entry->second.second <= 0) {
+            Done.push_back(std::move(Entry->second.first));
+            Entry = Held.erase(Entry);
+        } else {
+            ++Entry;
+        }
+    }
+    return Done;
+}
+
 void TDispatcher::Send(std::shared_ptr<IStimulusDevice> Device, TStimulusType Stimulus, std::int32_t Intensity,
                        TDone Done) {
+    // Let go of here, outside every lock.
+    const auto Finished = Outcomes->TakeDone(false);
     if (auto* Queued = dynamic_cast<IQueuedStimulusDevice*>(Device.get())) {
         {
             std::lock_guard Guard(Lock);
             if (Stopping)
                 return;
         }
+        {
+            std::lock_guard Guard(Outcomes->Lock);
+            auto& Entry = Outcomes->Held[Device.get()];
+            Entry.first = Device;
+            ++Entry.second;
+        }
         try {
-            Queued->Queue(Stimulus, Intensity, [Outcomes = Outcomes, Done = std::move(Done)](std::exception_ptr Failure) {
-                Outcomes->Tell(Done, std::move(Failure));
-            });
+            Queued->Queue(Stimulus, Intensity,
+                          [Outcomes = Outcomes, Done = std::move(Done), Key = Device.get()](std::exception_ptr Failure) {
+                              Outcomes->Tell(Done, std::move(Failure), Key);
+                          });
         } catch (...) {
-            Outcomes->Tell(Done, std::current_exception());
+            Outcomes->Tell(Done, std::current_exception(), Device.get());
         }
         return;
     }
@@ -76,6 +101,8 @@ void TDispatcher::Execute(TWorker& Worker) noexcept {
         Guard.lock();
     }
     Worker.Finished = true;
+    // A device made for one stimulus (a test) goes as soon as that stimulus is done.
+    Worker.Device.reset();
 }
 
 void TDispatcher::Stop() {
@@ -92,8 +119,11 @@ void TDispatcher::Stop() {
         std::lock_guard Guard(Outcomes->Lock);
         Outcomes->Stopped = true;
     }
+    // What they still have under way ends with them, unheard.
+    Outcomes->TakeDone(true);
     for (auto& Worker : Ending)
-        Worker->Device->Abandon();
+        if (Worker->Device)
+            Worker->Device->Abandon();
     for (auto& Worker : Ending)
         if (Worker->Thread.joinable())
             Worker->Thread.join();

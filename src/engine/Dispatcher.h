@@ -12,11 +12,13 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 // Carries stimuli to devices: one worker thread per device, so the stimuli to a device go out in order
 // and one device that hangs holds up no other. A device with a thread of its own (IQueuedStimulusDevice)
 // is handed the stimulus directly, without a worker in between. Every worker is joined by Stop; a worker
-// ends by itself once its device has nothing more to send.
+// ends by itself, letting go of its device, once the device has nothing more to send.
 class TDispatcher {
 public:
     // The outcome of one stimulus: nothing when the device delivered it, else the device's error.
@@ -54,8 +56,15 @@ private:
     struct TOutcomes {
         std::mutex Lock;
         bool Stopped = false;
-        // Calls Done with Failure, unless stopped; under the lock, so that Stop waits for it.
-        void Tell(const TDone& Done, std::exception_ptr Failure);
+        // The devices with threads of their own that have stimuli under way, held until those are done (a
+        // device made for one test stimulus must live until it went out), with how many each has.
+        std::map<const IStimulusDevice*, std::pair<std::shared_ptr<IStimulusDevice>, int>> Held;
+        // Calls Done with Failure, unless stopped; under the lock, so that Stop waits for it. Device: the
+        // device with a thread of its own that was done, if that is where it comes from.
+        void Tell(const TDone& Done, std::exception_ptr Failure, const IStimulusDevice* Device = nullptr);
+        // The held devices that are done, for letting go of outside the lock (and never on their own
+        // thread, which their destruction joins).
+        std::vector<std::shared_ptr<IStimulusDevice>> TakeDone(bool All);
     };
 
     void Execute(TWorker& Worker) noexcept;

@@ -77,6 +77,8 @@ public:
     void Zap(std::int32_t Intensity) override { Call("Zap", Intensity); }
     void Beep(std::int32_t Intensity) override { Call("Beep", Intensity); }
     void Vibrate(std::int32_t Intensity) override { Call("Vibrate", Intensity); }
+    // As the network devices do when the program ends: the call under way returns.
+    void Abandon() noexcept override { Release(); }
 
     void Release() {
         std::lock_guard Guard(Lock);
