@@ -4,6 +4,7 @@
 #include "support/FakeHttpsServer.h"
 #include "support/OpenShockRequests.h"
 #include "support/TempDataFolder.h"
+#include "support/qt/DialogTestHelpers.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -38,13 +39,6 @@ using testing::ElementsAre;
 using testing::ElementsAreArray;
 
 namespace {
-
-template <typename T> T* Find(const QObject* Root, const char* Name) {
-    T* Found = Root->findChild<T*>(Name);
-    if (!Found)
-        ADD_FAILURE() << "no " << Name;
-    return Found;
-}
 
 QStringList LogLines(const TMainForm& Window) {
     const QString Text = Find<QPlainTextEdit>(&Window, "LogMemo")->toPlainText();

@@ -6,6 +6,7 @@
 #include "settings/Settings.h"
 #include "support/TempDataFolder.h"
 #include "support/qt/LogMessages.h"
+#include "support/qt/DialogTestHelpers.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -21,13 +22,6 @@
 #include <string>
 
 namespace {
-
-template <typename T> T* Find(const QObject* Root, const char* Name) {
-    T* Found = Root->findChild<T*>(Name);
-    if (!Found)
-        ADD_FAILURE() << "no " << Name;
-    return Found;
-}
 
 const std::string Welcomed = "[General]\r\nShowWelcomeMessage=0\r\n";
 

@@ -44,13 +44,6 @@ const char* const ChoiceControls[] = {"ShockerComboBox",     "ConfigureShockersB
                                       "TitleSearchTextEdit", "StimulusTypeComboBox",
                                       "IntensitySpinEdit",   "SendButton"};
 
-template <typename T> T* Find(const QObject* Root, const char* Name) {
-    T* Found = Root->findChild<T*>(Name);
-    if (!Found)
-        ADD_FAILURE() << "no " << Name;
-    return Found;
-}
-
 std::size_t Triggers(const TMainForm& Window) {
     std::size_t Count = 0;
     for (const std::string& Message : LogMessages(Window))
