@@ -288,6 +288,8 @@ void TMainForm::FormDestroy() {
     WriteChoices();
     ShockerList.reset();
     AppSettings.reset();
+    // The last send times reach the disk before the program ends.
+    SettingsWriter.reset();
 }
 
 bool TMainForm::event(QEvent* Event) {
@@ -431,6 +433,7 @@ void TMainForm::ConfigureShockersButtonClick() {
 
 void TMainForm::CreateAppSettings() {
     AppSettings = std::make_unique<TSettings>();
+    SettingsWriter = std::make_unique<TBackgroundFileWriter>(Logger());
     CountedSends = AppSettings->GuardRailSends();
     CountedLastSend = AppSettings->GuardRailLastSend();
     // A file that exists but cannot be read was written by an earlier start, so no welcome is due; the

@@ -143,6 +143,8 @@ private:
     void ShowFirstRunWelcome();
     void ShowWelcomeMessageMenuItemClick();
     std::unique_ptr<TSettings> AppSettings;
+    // Keeps the limits' send times on disk without holding up the window; what fails is logged.
+    std::unique_ptr<TBackgroundFileWriter> SettingsWriter;
 
     // Called while the window is created, after the shocker list is loaded: selects the stored choices,
     // then starts watching when the user asked for that.

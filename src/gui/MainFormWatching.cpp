@@ -177,6 +177,9 @@ void TMainForm::SessionSendsChanged(const std::vector<std::int64_t>& Sends,
     AppSettings->SetGuardRailSends(Sends);
     if (LastSend)
         AppSettings->SetGuardRailLastSend(*LastSend);
+    // On a thread of its own: a slow disk must not hold up the window after every stimulus.
+    if (AppSettings->SaveInBackground(*SettingsWriter))
+        return;
     try {
         AppSettings->Save();
     } catch (const std::exception& Error) {

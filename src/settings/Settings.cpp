@@ -211,7 +211,17 @@ bool TSettings::ReadAgain() {
     return true;
 }
 
+bool TSettings::SaveInBackground(TBackgroundFileWriter& Writer) {
+    if (!ReadAgain())
+        return false;
+    Writer.Write(IniFile.FilePath(), IniFile.ToBytes());
+    LastWriter = &Writer;
+    return true;
+}
+
 void TSettings::Save() {
+    if (LastWriter)
+        LastWriter->Flush();
     if (!ReadAgain()) {
         std::string Message = ReadErrorText;
         if (!Message.ends_with('.'))
