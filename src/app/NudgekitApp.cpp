@@ -1,7 +1,7 @@
 #include "app/NudgekitApp.h"
 
-#include "common/DataFilePath.h"
-#include "common/SingleInstance.h"
+#include "platform/DataFilePath.h"
+#include "platform/SingleInstance.h"
 #include "gui/Application.h"
 #include "gui/MainForm.h"
 #include "gui/MessageBoxes.h"

@@ -1,6 +1,6 @@
 #include "common/IniDocument.h"
 
-#include "common/WholeFile.h"
+#include "common/FileErrors.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -71,11 +71,6 @@ std::string WithoutLineBreaks(std::string_view Text) {
 constexpr std::string_view LineEnd = "\r\n";
 
 } // namespace
-
-TIniDocument::TIniDocument(std::string FilePath) : Path(std::move(FilePath)) {
-    if (const auto Bytes = ReadWholeFile(Path))
-        Decode(*Bytes);
-}
 
 TIniDocument TIniDocument::FromBytes(std::string FilePath, std::string_view Bytes) {
     TIniDocument Document;
@@ -217,15 +212,4 @@ std::string TIniDocument::ToBytes() const {
         AppendLines(Sections[Index].Lines);
     }
     return EncodeText(Text, TextFormat);
-}
-
-void TIniDocument::UpdateFile() {
-    const std::string Bytes = ToBytes();
-    // The reader refuses such a file, so writing it would only move the failure to the next start.
-    if (Bytes.size() > MaxWholeFileBytes)
-        throw std::runtime_error(CreateFileErrorMessage(
-            Path, "It would be larger than " + std::to_string(MaxWholeFileBytes / (1024 * 1024)) +
-                      " MiB, more than the program reads back"));
-    WriteWholeFileAtomically(Path, Bytes);
-    Dirty = false;
 }

@@ -17,16 +17,15 @@
 // - a file keeps its encoding and byte-order mark when written back, as well as its comment lines, the lines
 //   before the first section from its first comment line on, and stray lines without "=" (as "=" + line).
 // The file is written whole: sections separated by one empty line, CR LF after every line, nothing after
-// the last line. Writes change the document only; UpdateFile puts it on disk.
+// the last line. Writes change the document only; ReadIniFile and UpdateIniFile (platform/IniFile.h) take
+// it from and put it on disk.
 class TIniDocument {
 public:
-    // Reads the file at FilePath when it exists; a missing file gives an empty document. Raises "Unable to
-    // open file "<path>": <reason>" when the file exists but ReadWholeFile refuses it, or when its bytes do
-    // not decode as the text they claim to be (a rewrite would lose what did not decode).
-    explicit TIniDocument(std::string FilePath);
     // An empty document bound to no file, for an owner whose file could not be read.
     TIniDocument() = default;
-    // The document that the file at FilePath gives when it holds Bytes; raises as the constructor does.
+    // The document that the file at FilePath gives when it holds Bytes (a missing file: none). Raises
+    // "Unable to open file "<path>": <reason>" when the bytes do not decode as the text they claim to be (a
+    // rewrite would lose what did not decode).
     static TIniDocument FromBytes(std::string FilePath, std::string_view Bytes);
 
     const std::string& FilePath() const { return Path; }
@@ -46,13 +45,12 @@ public:
     // Removes all sections, and with them every comment and stray line.
     void EraseAllSections();
 
-    // Writes the whole document to its file, atomically; see WriteWholeFileAtomically for the errors. Raises
-    // "Unable to create file ..." instead when the bytes would be more than the reader accepts.
-    void UpdateFile();
     // True when a write changed the document since it was read or last written to its file.
     bool HasUnsavedChanges() const { return Dirty; }
+    // The document's bytes are now what its file holds.
+    void MarkSaved() { Dirty = false; }
 
-    // The bytes that UpdateFile writes.
+    // The bytes of the whole file.
     std::string ToBytes() const;
 
 private:

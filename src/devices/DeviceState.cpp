@@ -1,6 +1,6 @@
 #include "devices/DeviceState.h"
 
-#include "common/LocalTime.h"
+#include "platform/LocalTime.h"
 
 #include <cstdio>
 

@@ -1,7 +1,7 @@
 #include "devices/HostLookup.h"
 
-#include "common/ThreadName.h"
 #include "devices/TlsClient.h"
+#include "platform/ThreadName.h"
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/address.hpp>

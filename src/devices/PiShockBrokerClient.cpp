@@ -1,8 +1,8 @@
 #include "devices/PiShockBrokerClient.h"
 
-#include "common/ThreadName.h"
 #include "devices/PiShockError.h"
 #include "devices/ServiceText.h"
+#include "platform/ThreadName.h"
 
 #include <exception>
 

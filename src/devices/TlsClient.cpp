@@ -1,6 +1,6 @@
 #include "devices/TlsClient.h"
 
-#include "devices/TlsTrustStore.h"
+#include "platform/TlsTrustStore.h"
 
 #include <boost/asio/error.hpp>
 #include <boost/asio/ip/address.hpp>

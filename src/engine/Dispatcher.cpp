@@ -1,6 +1,6 @@
 #include "engine/Dispatcher.h"
 
-#include "common/ThreadName.h"
+#include "platform/ThreadName.h"
 
 #include <utility>
 #include <vector>
@@ -40,7 +40,7 @@ void TDispatcher::Send(std::shared_ptr<IStimulusDevice> Device, TStimulusType St
                        TDone Done) {
     // Let go of here, outside every lock.
     const auto Finished = Outcomes->TakeDone(false);
-    if (auto* Queued = dynamic_cast<IQueuedStimulusDevice*>(Device.get())) {
+    if (auto* Queued = UseDeviceThreads ? dynamic_cast<IQueuedStimulusDevice*>(Device.get()) : nullptr) {
         {
             std::lock_guard Guard(Lock);
             if (Stopping)

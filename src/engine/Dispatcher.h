@@ -24,7 +24,9 @@ public:
     // The outcome of one stimulus: nothing when the device delivered it, else the device's error.
     using TDone = std::function<void(std::exception_ptr Failure)>;
 
-    TDispatcher() = default;
+    // Handing stimuli to devices' own threads suits devices that live on (watching's); a device made for
+    // one stimulus (a test) goes best with its worker, which lets go of it as soon as it is done.
+    explicit TDispatcher(bool UseDeviceThreads = true) : UseDeviceThreads(UseDeviceThreads) {}
     // Stops.
     ~TDispatcher();
     TDispatcher(const TDispatcher&) = delete;
@@ -69,6 +71,7 @@ private:
 
     void Execute(TWorker& Worker) noexcept;
 
+    const bool UseDeviceThreads;
     std::mutex Lock;
     bool Stopping = false;
     std::map<const IStimulusDevice*, std::unique_ptr<TWorker>> Workers;

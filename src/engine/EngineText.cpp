@@ -1,6 +1,6 @@
 #include "engine/EngineText.h"
 
-#include "common/LocalTime.h"
+#include "platform/LocalTime.h"
 #include "devices/DeviceState.h"
 
 std::string TimeLeftText(std::chrono::steady_clock::duration Left) {

@@ -1,6 +1,6 @@
 #include "engine/WatchEngine.h"
 
-#include "common/ThreadName.h"
+#include "platform/ThreadName.h"
 
 #include <exception>
 #include <stdexcept>

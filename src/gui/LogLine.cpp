@@ -1,6 +1,6 @@
 #include "gui/LogLine.h"
 
-#include "common/LocalTime.h"
+#include "platform/LocalTime.h"
 
 #include <cstdio>
 

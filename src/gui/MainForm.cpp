@@ -61,7 +61,7 @@ TMainForm::TMainForm(TServiceEndpoints Endpoints, QWidget* Parent)
                               Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                               Qt::WindowCloseButtonHint),
       Endpoints(std::move(Endpoints)), HandOver(std::make_shared<TGuiHandOver>(this)),
-      TestStimuli(std::make_unique<TDispatcher>()) {
+      TestStimuli(std::make_unique<TDispatcher>(false)) {
     Q_INIT_RESOURCE(nudgekit);
     setObjectName("MainForm");
     setWindowTitle("Nudgekit");

@@ -1,4 +1,3 @@
-#include "common/LocalTime.h"
 #include "gui/Application.h"
 #include "gui/GuiHandOver.h"
 #include "gui/MainForm.h"
@@ -6,6 +5,7 @@
 #include "gui/StartUpOptionsBox.h"
 #include "gui/TrayIcon.h"
 #include "gui/WarnFirstBox.h"
+#include "platform/LocalTime.h"
 #include "platform/TitleSources.h"
 #include "engine/WatchEngine.h"
 #include "gui/EngineBridge.h"

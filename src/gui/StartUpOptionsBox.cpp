@@ -1,6 +1,6 @@
 #include "gui/StartUpOptionsBox.h"
 
-#include "settings/AutostartEntry.h"
+#include "platform/AutostartEntry.h"
 #include "settings/StartUpOptions.h"
 
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 #include "settings/BackgroundFileWriter.h"
 
-#include "common/ThreadName.h"
-#include "common/WholeFile.h"
+#include "platform/ThreadName.h"
+#include "platform/WholeFile.h"
 
 #include <exception>
 #include <utility>

@@ -1,7 +1,8 @@
 #include "settings/Settings.h"
 
-#include "common/DataFilePath.h"
 #include "common/WholeNumber.h"
+#include "platform/DataFilePath.h"
+#include "platform/IniFile.h"
 #include "settings/GuardRailKeys.h"
 
 #include <charconv>
@@ -33,7 +34,7 @@ std::string RangeText(int Least, int Most) {
 }
 
 TIniDocument OpenSettingsFile() {
-    return TIniDocument(GetDataFilePath("settings.dat"));
+    return ReadIniFile(GetDataFilePath("settings.dat"));
 }
 
 } // namespace
@@ -95,9 +96,9 @@ int TSettings::ReadCheckedNumber(std::string_view Section, std::string_view Key,
     if (!Strict)
         return Default;
     throw ELimitsUnusable("The limits on stimuli in \"" + IniFile.FilePath() + "\" cannot be used: \"" +
-                             std::string(Key) + "=" + Text + "\" in [" + std::string(Section) + "] is not " +
-                             (AllowedText.empty() ? RangeText(Least, Most) : std::string(AllowedText)) + "." +
-                             std::string(BadValueAdvice));
+                          std::string(Key) + "=" + Text + "\" in [" + std::string(Section) + "] is not " +
+                          (AllowedText.empty() ? RangeText(Least, Most) : std::string(AllowedText)) + "." +
+                          std::string(BadValueAdvice));
 }
 
 TGuardRailOptions TSettings::ReadGuardRailOptions(bool Strict) const {
@@ -229,5 +230,5 @@ void TSettings::Save() {
         throw std::runtime_error(Message +
                                  " The settings were not saved, so that what the file holds is not lost.");
     }
-    IniFile.UpdateFile();
+    UpdateIniFile(IniFile);
 }

@@ -1,12 +1,13 @@
 #include "shockers/Shockers.h"
 
-#include "common/DataFilePath.h"
 #include "common/Guid.h"
 #include "common/IniDocument.h"
 #include "common/WholeNumber.h"
 #include "devices/OpenShockDevice.h"
 #include "devices/PavlokDevice.h"
 #include "devices/PiShockDevice.h"
+#include "platform/DataFilePath.h"
+#include "platform/IniFile.h"
 
 #include <exception>
 #include <stdexcept>
@@ -140,7 +141,7 @@ void TShockerList::Delete(int Index) {
 void TShockerList::LoadFromFile() {
     // Cleared first: when the file cannot be read the caller is told, and the list stays empty.
     Clear();
-    const TIniDocument Ini(GetDataFilePath(ShockerListFileName));
+    const TIniDocument Ini = ReadIniFile(GetDataFilePath(ShockerListFileName));
     for (const std::string& Section : Ini.ReadSections()) {
         TDeviceModel Model;
         // Sections of unknown kinds are skipped without a word; the next save drops them.
@@ -160,7 +161,7 @@ void TShockerList::SaveToFile() const {
     // that cannot be read is not written over: the shockers in it would be lost.
     TIniDocument Ini;
     try {
-        Ini = TIniDocument(GetDataFilePath(ShockerListFileName));
+        Ini = ReadIniFile(GetDataFilePath(ShockerListFileName));
     } catch (const std::exception& Error) {
         std::string Message = Error.what();
         if (!Message.ends_with('.'))
@@ -177,7 +178,7 @@ void TShockerList::SaveToFile() const {
         if (Shocker->MaxIntensity)
             Ini.WriteString(Shocker->Id, MaxIntensityKey, *Shocker->MaxIntensity);
     }
-    Ini.UpdateFile();
+    UpdateIniFile(Ini);
 }
 
 int TShockerList::IndexOfId(std::string_view Id) const {

@@ -1,5 +1,6 @@
 #include "common/IniDocument.h"
-#include "common/WholeFile.h"
+#include "platform/IniFile.h"
+#include "platform/WholeFile.h"
 
 #include "support/ErrorOf.h"
 #include "support/TempDataFolder.h"
@@ -40,7 +41,7 @@ class IniDocumentTest : public testing::Test {
 protected:
     TIniDocument Open(const std::string& Bytes) {
         Folder.WriteDataFile("test.ini", Bytes);
-        return TIniDocument(Folder.DataFile("test.ini").string());
+        return ReadIniFile(Folder.DataFile("test.ini").string());
     }
 
     TTempDataFolder Folder;
@@ -170,7 +171,7 @@ TEST_F(IniDocumentTest, WritesThatWouldReadBackDifferentlyAreRefused) {
 TEST_F(IniDocumentTest, AFileTooBigToReadBackIsNotWritten) {
     TIniDocument Ini = Open("[s]\r\nk=old\r\n");
     Ini.WriteString("s", "k", std::string(MaxWholeFileBytes, 'v'));
-    EXPECT_EQ(ErrorOf([&] { Ini.UpdateFile(); }),
+    EXPECT_EQ(ErrorOf([&] { UpdateIniFile(Ini); }),
               "Unable to create file \"" + Ini.FilePath() +
                   "\": It would be larger than 4 MiB, more than the program reads back");
     EXPECT_EQ(Folder.ReadDataFile("test.ini"), "[s]\r\nk=old\r\n");
@@ -194,26 +195,26 @@ TEST_F(IniDocumentTest, UnsavedChangesTrackRealChangesOnly) {
     EXPECT_FALSE(Ini.HasUnsavedChanges());
     Ini.WriteString("General", "ShowWelcomeMessage", "1");
     EXPECT_TRUE(Ini.HasUnsavedChanges());
-    Ini.UpdateFile();
+    UpdateIniFile(Ini);
     EXPECT_FALSE(Ini.HasUnsavedChanges());
     EXPECT_EQ(Folder.ReadDataFile("test.ini"), "[General]\r\nShowWelcomeMessage=1\r\n");
 }
 
 TEST_F(IniDocumentTest, MissingFileIsEmptyAndWritingCreatesItsFolders) {
     const auto Path = Folder.Root() / "deeper" / "still" / "settings.dat";
-    TIniDocument Ini(Path.string());
+    TIniDocument Ini = ReadIniFile(Path.string());
     EXPECT_TRUE(Ini.ReadSections().empty());
     EXPECT_FALSE(std::filesystem::exists(Path.parent_path())); // reading creates nothing
     Ini.WriteString("General", "ShowWelcomeMessage", "0");
-    Ini.UpdateFile();
-    EXPECT_EQ(TIniDocument(Path.string()).ReadString("general", "showWelcomeMessage", ""), "0");
+    UpdateIniFile(Ini);
+    EXPECT_EQ(ReadIniFile(Path.string()).ReadString("general", "showWelcomeMessage", ""), "0");
 }
 
 TEST_F(IniDocumentTest, UnreadableFileRaisesWithPathAndReason) {
     std::filesystem::create_directories(Folder.DataFile("folder.ini"));
     const std::string Path = Folder.DataFile("folder.ini").string();
     try {
-        TIniDocument Ini(Path);
+        TIniDocument Ini = ReadIniFile(Path);
         FAIL() << "no error raised";
     } catch (const std::runtime_error& Error) {
         EXPECT_STREQ(Error.what(), ("Unable to open file \"" + Path + "\": Is a directory").c_str());

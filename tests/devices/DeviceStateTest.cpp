@@ -1,7 +1,7 @@
-#include "common/LocalTime.h"
 #include "devices/DeviceState.h"
 #include "devices/PavlokDevice.h"
 #include "devices/PiShockBrokerClient.h"
+#include "platform/LocalTime.h"
 
 #include "support/FakeHttpsServer.h"
 #include "support/FakePiShockBroker.h"

@@ -2,7 +2,7 @@
 
 #include "gui/MainForm.h"
 #include "gui/MessageBoxes.h"
-#include "common/WholeFile.h"
+#include "platform/WholeFile.h"
 #include "support/TempDataFolder.h"
 
 #include <QApplication>

@@ -1,5 +1,5 @@
 #include "gui/StartUpOptionsBox.h"
-#include "settings/AutostartEntry.h"
+#include "platform/AutostartEntry.h"
 #include "settings/Settings.h"
 #include "support/TempDataFolder.h"
 

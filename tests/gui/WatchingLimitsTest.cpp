@@ -2,9 +2,9 @@
 // from starting (never taken as off) while test stimuli still go out, and a shocker's own maximum holds
 // every stimulus sent to it, as the fake Pavlok server and PiShock broker receive them.
 #include "WatchingWindow.h"
-#include "common/WholeFile.h"
 #include "gui/MainForm.h"
 #include "gui/MessageBoxes.h"
+#include "platform/WholeFile.h"
 #include "support/FakeHttpsServer.h"
 #include "support/FakePiShockBroker.h"
 #include "support/TempDataFolder.h"

@@ -1,4 +1,4 @@
-#include "settings/DesktopEntryText.h"
+#include "platform/posix/DesktopEntryText.h"
 
 #include "common/TextEncoding.h"
 

@@ -1,4 +1,4 @@
-#include "common/WholeFile.h"
+#include "platform/WholeFile.h"
 
 #include "support/ErrorOf.h"
 #ifndef _WIN32

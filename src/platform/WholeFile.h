@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/FileErrors.h"
+
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -27,9 +29,6 @@ void WriteWholeFileAtomically(const std::string& Path, std::string_view Bytes);
 // The folder part of Path including its final separator, or empty when Path names no folder.
 std::string FolderOfPath(std::string_view Path);
 
-// Helpers shared by the platform implementations.
+// Reasons shared by the platform implementations.
 inline constexpr const char* NotRegularFileReason = "It is not a regular file";
 inline constexpr const char* ChangedWhileReadReason = "It changed while it was being read";
-std::string OpenFileErrorMessage(const std::string& Path, const std::string& Reason);
-std::string CreateFileErrorMessage(const std::string& Path, const std::string& Reason);
-std::string CreateFolderErrorMessage(const std::string& Folder);

@@ -1,4 +1,4 @@
-#include "common/LocalTime.h"
+#include "platform/LocalTime.h"
 
 #include <cstdio>
 

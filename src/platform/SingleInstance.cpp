@@ -1,4 +1,4 @@
-#include "common/SingleInstance.h"
+#include "platform/SingleInstance.h"
 
 #include <cstdint>
 #include <cstdio>

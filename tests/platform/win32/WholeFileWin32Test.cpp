@@ -1,6 +1,6 @@
 // The Windows side of reading and writing whole files, run under Wine: data folders deep in long paths and
 // on network shares, and a failed replacement.
-#include "common/WholeFile.h"
+#include "platform/WholeFile.h"
 
 #include "support/ErrorOf.h"
 #include "support/TempDataFolder.h"

@@ -1,4 +1,4 @@
-#include "common/DataFilePath.h"
+#include "platform/DataFilePath.h"
 
 #include "support/TempDataFolder.h"
 

@@ -3,7 +3,7 @@
 
 #include <wincrypt.h>
 
-#include "devices/TlsTrustStore.h"
+#include "platform/TlsTrustStore.h"
 
 #include <openssl/ssl.h>
 #include <openssl/x509.h>

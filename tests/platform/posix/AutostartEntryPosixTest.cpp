@@ -1,5 +1,5 @@
-#include "settings/AutostartEntry.h"
-#include "settings/DesktopEntryText.h"
+#include "platform/AutostartEntry.h"
+#include "platform/posix/DesktopEntryText.h"
 #include "support/TempDataFolder.h"
 
 #include <gmock/gmock.h>

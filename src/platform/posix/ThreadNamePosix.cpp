@@ -1,4 +1,4 @@
-#include "common/ThreadName.h"
+#include "platform/ThreadName.h"
 
 #include <pthread.h>
 

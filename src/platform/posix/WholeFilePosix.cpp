@@ -1,4 +1,4 @@
-#include "common/WholeFile.h"
+#include "platform/WholeFile.h"
 
 #include <cerrno>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "devices/TlsTrustStore.h"
+#include "platform/TlsTrustStore.h"
 
 #include <boost/asio/ssl/error.hpp>
 #include <boost/system/system_error.hpp>

@@ -1,8 +1,8 @@
-#include "common/LocalTime.h"
+#include "platform/LocalTime.h"
 
 std::tm ToLocalTime(std::chrono::system_clock::time_point Time) {
     const std::time_t Seconds = std::chrono::system_clock::to_time_t(Time);
     std::tm Local{};
-    localtime_s(&Local, &Seconds);
+    localtime_r(&Seconds, &Local);
     return Local;
 }

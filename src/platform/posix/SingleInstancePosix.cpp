@@ -1,6 +1,6 @@
-#include "common/SingleInstance.h"
+#include "platform/SingleInstance.h"
 
-#include "common/ThreadName.h"
+#include "platform/ThreadName.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "common/TextEncoding.h"
-#include "common/WholeFile.h"
 #include "common/WindowsPath.h"
+#include "platform/WholeFile.h"
 
 #include <algorithm>
 #include <random>

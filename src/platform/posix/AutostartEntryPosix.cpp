@@ -1,8 +1,8 @@
-#include "settings/AutostartEntry.h"
+#include "platform/AutostartEntry.h"
 
-#include "common/DataFilePath.h"
-#include "common/WholeFile.h"
-#include "settings/DesktopEntryText.h"
+#include "platform/DataFilePath.h"
+#include "platform/WholeFile.h"
+#include "platform/posix/DesktopEntryText.h"
 
 #include <cerrno>
 #include <cstdlib>
