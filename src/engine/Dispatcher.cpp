@@ -107,11 +107,16 @@ void TDispatcher::Execute(TWorker& Worker) noexcept {
 
 void TDispatcher::Stop() {
     std::vector<std::unique_ptr<TWorker>> Ending;
+    // Taken under the lock: a worker that ends lets go of its device under it.
+    std::vector<std::shared_ptr<IStimulusDevice>> Busy;
     {
         std::lock_guard Guard(Lock);
         Stopping = true;
-        for (auto& [Device, Worker] : Workers)
+        for (auto& [Device, Worker] : Workers) {
+            if (Worker->Device)
+                Busy.push_back(Worker->Device);
             Ending.push_back(std::move(Worker));
+        }
         Workers.clear();
     }
     {
@@ -121,9 +126,8 @@ void TDispatcher::Stop() {
     }
     // What they still have under way ends with them, unheard.
     Outcomes->TakeDone(true);
-    for (auto& Worker : Ending)
-        if (Worker->Device)
-            Worker->Device->Abandon();
+    for (auto& Device : Busy)
+        Device->Abandon();
     for (auto& Worker : Ending)
         if (Worker->Thread.joinable())
             Worker->Thread.join();

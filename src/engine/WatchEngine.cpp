@@ -65,26 +65,19 @@ TWatchEngine::~TWatchEngine() {
         Source->RequestStop();
     for (auto& SourceThread : SourceThreads)
         SourceThread.join();
-    bool ZapWasPending = false;
     {
         std::lock_guard Lock(Mutex);
         Stopping = true;
-        ZapWasPending = PendingZap.has_value();
-        PendingZap.reset();
     }
     Wake.notify_all();
     Thread.join();
     Dispatcher.Stop();
-    if (ZapWasPending)
+    // The engine's thread is gone: its state is this thread's now.
+    if (std::exchange(PendingZap, std::nullopt))
         Log(TEngineEvent::Cancelled, ZapCancelledLine(EZapCancel::Stopped, {}));
 }
 
 void TWatchEngine::Post(std::function<void()> Action) {
-    // From the engine's own thread, which holds the lock while it handles an action.
-    if (std::this_thread::get_id() == Thread.get_id()) {
-        Actions.push_back(std::move(Action));
-        return;
-    }
     {
         std::lock_guard Lock(Mutex);
         if (Stopping)
@@ -150,34 +143,60 @@ void TWatchEngine::RunSource(std::size_t Index) noexcept {
 
 void TWatchEngine::Execute() noexcept {
     SetCurrentThreadName("nk-engine");
-    std::unique_lock Lock(Mutex);
-    while (!Stopping) {
-        const auto Now = std::chrono::steady_clock::now();
-        try {
+    for (;;) {
+        std::function<void()> Action;
+        {
+            std::lock_guard Lock(Mutex);
+            if (Stopping)
+                return;
             if (!Actions.empty()) {
-                std::function<void()> Action = std::move(Actions.front());
+                Action = std::move(Actions.front());
                 Actions.pop_front();
-                Action();
-            } else if (PendingZap && Now >= PendingZap->Due) {
-                FireZap();
-            } else if (PauseDeadline && Now >= *PauseDeadline) {
-                EndPause();
-            } else {
-                std::optional<std::chrono::steady_clock::time_point> Next = PauseDeadline;
-                // A zap whose warning is still on its way waits for it, not for its time.
-                if (PendingZap && (!Next || PendingZap->Due < *Next))
-                    Next = PendingZap->Due;
-                if (Next)
-                    Wake.wait_until(Lock, *Next);
-                else
-                    Wake.wait(Lock);
             }
-        } catch (const std::exception& Error) {
-            Log(TEngineEvent::Notice, Error.what());
-        } catch (...) {
-            Log(TEngineEvent::Notice, "A match could not be handled, for a reason the program did not expect.");
         }
+        bool Idle = false;
+        std::optional<std::chrono::steady_clock::time_point> Next;
+        {
+            std::lock_guard State(StateMutex);
+            const auto Now = std::chrono::steady_clock::now();
+            try {
+                if (Action) {
+                    Action();
+                } else if (PendingZap && Now >= PendingZap->Due) {
+                    FireZap();
+                } else if (PauseDeadline && Now >= *PauseDeadline) {
+                    EndPause();
+                } else {
+                    Idle = true;
+                    Next = PauseDeadline;
+                    // A zap whose warning is still on its way waits for it, not for its time.
+                    if (PendingZap && (!Next || PendingZap->Due < *Next))
+                        Next = PendingZap->Due;
+                }
+            } catch (const std::exception& Error) {
+                Log(TEngineEvent::Notice, Error.what());
+            } catch (...) {
+                Log(TEngineEvent::Notice, "A match could not be handled, for a reason the program did not expect.");
+            }
+        }
+        if (!Idle)
+            continue;
+        std::unique_lock Lock(Mutex);
+        const auto Ready = [this] { return Stopping || !Actions.empty() || Nudged; };
+        if (Next)
+            Wake.wait_until(Lock, *Next, Ready);
+        else
+            Wake.wait(Lock, Ready);
+        Nudged = false;
     }
+}
+
+void TWatchEngine::Nudge() {
+    {
+        std::lock_guard Lock(Mutex);
+        Nudged = true;
+    }
+    Wake.notify_all();
 }
 
 void TWatchEngine::HandleTitle(std::size_t Source, std::uint64_t Window, const std::u16string& Title) {
@@ -320,7 +339,7 @@ void TWatchEngine::TellSends() {
 }
 
 void TWatchEngine::TogglePause() {
-    std::lock_guard Lock(Mutex);
+    std::lock_guard State(StateMutex);
     TEngineEvent Event;
     Event.Kind = TEngineEvent::PauseChanged;
     if (Policy.Paused()) {
@@ -335,7 +354,8 @@ void TWatchEngine::TogglePause() {
         CancelZap(EZapCancel::Paused);
     }
     Emit(Event);
-    Wake.notify_all();
+    // The pause's end is a deadline of the engine's thread.
+    Nudge();
 }
 
 void TWatchEngine::EndPause() {
@@ -348,12 +368,12 @@ void TWatchEngine::EndPause() {
 }
 
 bool TWatchEngine::Paused() const {
-    std::lock_guard Lock(Mutex);
+    std::lock_guard State(StateMutex);
     return Policy.Paused();
 }
 
 void TWatchEngine::SetLimits(const TGuardRailOptions& Limits) {
-    std::lock_guard Lock(Mutex);
+    std::lock_guard State(StateMutex);
     Policy.SetOptions(Limits);
 }
 

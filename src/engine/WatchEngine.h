@@ -79,6 +79,8 @@ private:
     };
 
     void Post(std::function<void()> Action);
+    // Wakes the engine's thread to look at its deadlines again.
+    void Nudge();
     void Execute() noexcept;
     void RunSource(std::size_t Index) noexcept;
     void Emit(TEngineEvent Event) const;
@@ -102,15 +104,19 @@ private:
     const TEngineSubscriber Subscriber;
     std::vector<std::unique_ptr<ITitleSource>> Sources;
 
-    // Only the engine's thread touches these, but for the pause, which TogglePause takes under Mutex.
+    // The engine's state: its thread holds StateMutex while it works on it, and so do the calls from the
+    // owner's thread (TogglePause, SetLimits). It is taken before any lock of the dispatcher or of Mutex.
+    mutable std::mutex StateMutex;
     TRuleMatcher Matcher;
     TStimulusPolicy Policy;
     std::optional<TPendingZap> PendingZap;
     std::optional<std::chrono::steady_clock::time_point> PauseDeadline;
     TDispatcher Dispatcher;
 
+    // Guards the queue of actions and what is told about the sources; never held while an action runs.
     mutable std::mutex Mutex;
     std::condition_variable Wake;
+    bool Nudged = false;
     std::deque<std::function<void()>> Actions;
     bool Stopping = false;
     std::size_t SourcesListening = 0;
