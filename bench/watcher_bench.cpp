@@ -54,7 +54,10 @@ public:
         if (!Client.Connected())
             return false;
         TEngineSetup Setup;
-        Setup.Rules.push_back({"Main window", u"Blocked by Cold Turkey", stVibrate, 70,
+        Setup.Rules.push_back({"Main window",
+                               u"Blocked by Cold Turkey",
+                               stVibrate,
+                               70,
                                {{std::make_shared<TNoDevice>(), "Bench", {}}}});
         Engine.emplace(std::move(Setup), ChooseTitleSources().Sources, [this](const TEngineEvent& Event) {
             if (Event.Kind == TEngineEvent::Matched)

@@ -83,7 +83,8 @@ public:
         if (!Client.Connected())
             throw std::runtime_error("it needs an X display (DISPLAY)");
         TEngineSetup Setup;
-        Setup.Rules.push_back({"Main window", u"Blocked by Cold Turkey", stZap, 70, {{std::move(Device), "Bench", {}}}});
+        Setup.Rules.push_back(
+            {"Main window", u"Blocked by Cold Turkey", stZap, 70, {{std::move(Device), "Bench", {}}}});
         Engine.emplace(std::move(Setup), ChooseTitleSources().Sources, [this](const TEngineEvent& Event) {
             if (Event.Kind == TEngineEvent::Matched)
                 Queue.Post([this] { ++Matches; });

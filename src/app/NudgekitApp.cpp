@@ -1,10 +1,10 @@
 #include "app/NudgekitApp.h"
 
-#include "platform/DataFilePath.h"
-#include "platform/SingleInstance.h"
 #include "gui/Application.h"
 #include "gui/MainForm.h"
 #include "gui/MessageBoxes.h"
+#include "platform/DataFilePath.h"
+#include "platform/SingleInstance.h"
 
 #include <QMetaObject>
 

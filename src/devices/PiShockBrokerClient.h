@@ -80,8 +80,7 @@ private:
         TCommand(std::string Text, TClock::time_point CreatedAt)
             : Text(std::move(Text)), CreatedAt(CreatedAt) {}
         // A queued command, which owns itself and ends with its outcome.
-        TCommand(std::string Text, TClock::time_point CreatedAt,
-                 std::function<void(std::exception_ptr)> Done)
+        TCommand(std::string Text, TClock::time_point CreatedAt, std::function<void(std::exception_ptr)> Done)
             : Text(std::move(Text)), CreatedAt(CreatedAt), Done(std::move(Done)) {}
 
         void Succeed();

@@ -40,7 +40,9 @@ std::string TPiShockDevice::BuildPublishMessage(TOperation Operation, std::int32
 }
 
 void TPiShockDevice::Queue(TStimulusType StimulusType, std::int32_t Intensity, TDone Done) {
-    const TOperation Operation = StimulusType == stZap ? opShock : StimulusType == stBeep ? opBeep : opVibrate;
+    const TOperation Operation = StimulusType == stZap    ? opShock
+                                 : StimulusType == stBeep ? opBeep
+                                                          : opVibrate;
     BrokerClient->Queue(BuildPublishMessage(Operation, Intensity), std::move(Done));
 }
 

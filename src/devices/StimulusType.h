@@ -3,9 +3,9 @@
 #include "devices/StimulusDevice.h"
 
 #include <array>
+#include <cstdint>
 #include <exception>
 #include <functional>
-#include <cstdint>
 #include <string_view>
 
 // The order is the order of the main window's stimulus combo box: vibration first, the default.

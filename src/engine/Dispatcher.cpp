@@ -9,7 +9,8 @@ TDispatcher::~TDispatcher() {
     Stop();
 }
 
-void TDispatcher::TOutcomes::Tell(const TDone& Done, std::exception_ptr Failure, const IStimulusDevice* Device) {
+void TDispatcher::TOutcomes::Tell(const TDone& Done, std::exception_ptr Failure,
+                                  const IStimulusDevice* Device) {
     std::lock_guard Guard(Lock);
     if (const auto Found = Held.find(Device); Device && Found != Held.end())
         --Found->second.second;
@@ -36,8 +37,8 @@ std::vector<std::shared_ptr<IStimulusDevice>> TDispatcher::TOutcomes::TakeDone(b
     return Done;
 }
 
-void TDispatcher::Send(std::shared_ptr<IStimulusDevice> Device, TStimulusType Stimulus, std::int32_t Intensity,
-                       TDone Done) {
+void TDispatcher::Send(std::shared_ptr<IStimulusDevice> Device, TStimulusType Stimulus,
+                       std::int32_t Intensity, TDone Done) {
     // Let go of here, outside every lock.
     const auto Finished = Outcomes->TakeDone(false);
     if (auto* Queued = UseDeviceThreads ? dynamic_cast<IQueuedStimulusDevice*>(Device.get()) : nullptr) {
@@ -54,9 +55,8 @@ void TDispatcher::Send(std::shared_ptr<IStimulusDevice> Device, TStimulusType St
         }
         try {
             Queued->Queue(Stimulus, Intensity,
-                          [Outcomes = Outcomes, Done = std::move(Done), Key = Device.get()](std::exception_ptr Failure) {
-                              Outcomes->Tell(Done, std::move(Failure), Key);
-                          });
+                          [Outcomes = Outcomes, Done = std::move(Done), Key = Device.get()](
+                              std::exception_ptr Failure) { Outcomes->Tell(Done, std::move(Failure), Key); });
         } catch (...) {
             Outcomes->Tell(Done, std::current_exception(), Device.get());
         }

@@ -1,7 +1,7 @@
 #include "engine/EngineText.h"
 
-#include "platform/LocalTime.h"
 #include "devices/DeviceState.h"
+#include "platform/LocalTime.h"
 
 std::string TimeLeftText(std::chrono::steady_clock::duration Left) {
     const auto Seconds = std::chrono::ceil<std::chrono::seconds>(Left).count();

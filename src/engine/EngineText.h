@@ -33,7 +33,8 @@ std::string PausedLine(std::chrono::system_clock::time_point End);
 std::string PauseOverLine(int Swallowed);
 
 // A stimulus that failed in a way no device describes.
-inline constexpr const char* UnexpectedStimulusFailure = "The stimulus failed for a reason the program did not expect.";
+inline constexpr const char* UnexpectedStimulusFailure =
+    "The stimulus failed for a reason the program did not expect.";
 // Said when a rule's text came up in the same title change as an earlier rule's, which answered it.
 std::string PassedOverLine(const std::string& Rule, const std::string& Winner);
 // A line about one shocker of a rule that has several: "<shocker>: <line>".

@@ -25,7 +25,8 @@ TIntensity FromVerdict(std::int32_t Chosen, const TGuardVerdict& Verdict) {
     return {Chosen, Verdict.Intensity, Verdict.RampedUp, Verdict.HeldToCeiling, std::nullopt};
 }
 
-std::vector<TIntensity> PerTarget(const TIntensity& Value, const std::vector<std::optional<std::int32_t>>& Maxima) {
+std::vector<TIntensity> PerTarget(const TIntensity& Value,
+                                  const std::vector<std::optional<std::int32_t>>& Maxima) {
     std::vector<TIntensity> Result;
     for (const auto& Maximum : Maxima)
         Result.push_back(HeldToMaximum(Value, Maximum));
@@ -50,7 +51,8 @@ TDecision TStimulusPolicy::Match(TStimulusType Stimulus, std::int32_t Chosen,
         // The warning is a stimulus from a match like any other: held to the ceiling and each maximum, and
         // it is what the cooldown and the caps count. The ramp builds only on a zap that went out.
         const std::int32_t Ceiling = Rails.Options().Ceiling;
-        TIntensity Value{Warning->Intensity, std::min(Warning->Intensity, Ceiling), false, std::nullopt, std::nullopt};
+        TIntensity Value{Warning->Intensity, std::min(Warning->Intensity, Ceiling), false, std::nullopt,
+                         std::nullopt};
         if (Value.Intensity < Warning->Intensity)
             Value.HeldToCeiling = Ceiling;
         Decision.WarningStimulus = Warning->Stimulus;
@@ -77,7 +79,8 @@ TDecision TStimulusPolicy::ZapAfterWarning(const TDecision& AtMatch,
         Verdict.HeldToCeiling = std::min(Ceiling, AtMatch.Verdict.Intensity);
     else
         Verdict.HeldToCeiling.reset();
-    const std::int32_t Chosen = AtMatch.Intensities.empty() ? Verdict.Intensity : AtMatch.Intensities.front().Chosen;
+    const std::int32_t Chosen =
+        AtMatch.Intensities.empty() ? Verdict.Intensity : AtMatch.Intensities.front().Chosen;
     Decision.Send = true;
     Decision.Intensities = PerTarget(FromVerdict(Chosen, Verdict), Maxima);
     Rails.RampFrom(Verdict);

@@ -68,7 +68,8 @@ public:
     // The zap of AtMatch at the end of its warning's delay, decided again with the limits in force now
     // (ceiling, maximum, pause) and never stronger than decided at the match. Nothing more is counted;
     // when it is sent, the ramp builds on it.
-    TDecision ZapAfterWarning(const TDecision& AtMatch, const std::vector<std::optional<std::int32_t>>& Maxima);
+    TDecision ZapAfterWarning(const TDecision& AtMatch,
+                              const std::vector<std::optional<std::int32_t>>& Maxima);
     // A test stimulus: held to the shocker's maximum only, never limited or counted.
     static TIntensity TestStimulus(std::int32_t Chosen, std::optional<std::int32_t> Maximum);
 

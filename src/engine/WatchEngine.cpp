@@ -35,7 +35,8 @@ class TWatchEngine::TSourceSink : public ITitleSink {
 public:
     TSourceSink(TWatchEngine& Engine, std::size_t Index) : Engine(Engine), Index(Index) {}
     void TitleChanged(std::uint64_t Window, std::u16string_view Title) override {
-        Engine.Post([this, Window, Title = std::u16string(Title)] { Engine.HandleTitle(Index, Window, Title); });
+        Engine.Post(
+            [this, Window, Title = std::u16string(Title)] { Engine.HandleTitle(Index, Window, Title); });
     }
     void WindowGone(std::uint64_t Window) override {
         Engine.Post([this, Window] { Engine.Matcher.WindowGone({Index, Window}); });
@@ -176,7 +177,8 @@ void TWatchEngine::Execute() noexcept {
             } catch (const std::exception& Error) {
                 Log(TEngineEvent::Notice, Error.what());
             } catch (...) {
-                Log(TEngineEvent::Notice, "A match could not be handled, for a reason the program did not expect.");
+                Log(TEngineEvent::Notice,
+                    "A match could not be handled, for a reason the program did not expect.");
             }
         }
         if (!Idle)
@@ -247,8 +249,9 @@ void TWatchEngine::HandleMatch(std::size_t RuleIndex) {
     }
     const std::vector<bool> All(Rule.Targets.size(), true);
     if (Decision.WarningStimulus) {
-        PendingZap = TPendingZap{RuleIndex, Decision, std::chrono::steady_clock::now() + Decision.WarningDelay,
-                                 std::vector<EWarning>(Rule.Targets.size(), EWarning::Waiting)};
+        PendingZap =
+            TPendingZap{RuleIndex, Decision, std::chrono::steady_clock::now() + Decision.WarningDelay,
+                        std::vector<EWarning>(Rule.Targets.size(), EWarning::Waiting)};
         SendToTargets(RuleIndex, *Decision.WarningStimulus, Decision.WarningIntensities, All, true);
     } else {
         SendToTargets(RuleIndex, Decision.Stimulus, Decision.Intensities, All, false);

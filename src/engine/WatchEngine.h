@@ -1,8 +1,8 @@
 #pragma once
 
 #include "engine/Dispatcher.h"
-#include "engine/EngineText.h"
 #include "engine/EngineEvent.h"
+#include "engine/EngineText.h"
 #include "engine/RuleMatcher.h"
 #include "engine/StimulusPolicy.h"
 #include "engine/WatchRule.h"
@@ -84,7 +84,8 @@ private:
     void Execute() noexcept;
     void RunSource(std::size_t Index) noexcept;
     void Emit(TEngineEvent Event) const;
-    void Log(TEngineEvent::EKind Kind, std::string Line, std::optional<std::size_t> Rule = std::nullopt) const;
+    void Log(TEngineEvent::EKind Kind, std::string Line,
+             std::optional<std::size_t> Rule = std::nullopt) const;
 
     // On the engine's thread.
     void HandleTitle(std::size_t Source, std::uint64_t Window, const std::u16string& Title);

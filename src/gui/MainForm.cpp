@@ -1,16 +1,16 @@
 #include "gui/MainForm.h"
 
 #include "devices/StimulusType.h"
+#include "engine/Dispatcher.h"
+#include "engine/EngineText.h"
+#include "engine/WatchEngine.h"
 #include "gui/Application.h"
 #include "gui/ConfigureShockersForm.h"
+#include "gui/EngineBridge.h"
 #include "gui/GuiHandOver.h"
 #include "gui/LogLine.h"
 #include "gui/WebAddresses.h"
 #include "gui/WelcomeDialog.h"
-#include "engine/Dispatcher.h"
-#include "engine/EngineText.h"
-#include "engine/WatchEngine.h"
-#include "gui/EngineBridge.h"
 #include "settings/StartUpOptions.h"
 #include "shockers/ShockerMaximum.h"
 
@@ -348,17 +348,18 @@ void TMainForm::Trigger(std::shared_ptr<IStimulusDevice> Device) {
                                                                  : std::nullopt);
     const auto Stimulus = static_cast<TStimulusType>(StimulusTypeComboBox->currentIndex());
     Log(StimulusLine(Stimulus, Held));
-    TestStimuli->Send(std::move(Device), Stimulus, Held.Intensity, [Log = Logger()](std::exception_ptr Failure) {
-        if (!Failure)
-            return;
-        try {
-            std::rethrow_exception(Failure);
-        } catch (const std::exception& Error) {
-            Log(Error.what());
-        } catch (...) {
-            Log(UnexpectedStimulusFailure);
-        }
-    });
+    TestStimuli->Send(std::move(Device), Stimulus, Held.Intensity,
+                      [Log = Logger()](std::exception_ptr Failure) {
+                          if (!Failure)
+                              return;
+                          try {
+                              std::rethrow_exception(Failure);
+                          } catch (const std::exception& Error) {
+                              Log(Error.what());
+                          } catch (...) {
+                              Log(UnexpectedStimulusFailure);
+                          }
+                      });
 }
 
 void TMainForm::Log(const std::string& Message) {

@@ -1,5 +1,8 @@
+#include "engine/WatchEngine.h"
 #include "gui/Application.h"
+#include "gui/EngineBridge.h"
 #include "gui/GuiHandOver.h"
+#include "gui/LogLine.h"
 #include "gui/MainForm.h"
 #include "gui/OptionsForm.h"
 #include "gui/StartUpOptionsBox.h"
@@ -7,9 +10,6 @@
 #include "gui/WarnFirstBox.h"
 #include "platform/LocalTime.h"
 #include "platform/TitleSources.h"
-#include "engine/WatchEngine.h"
-#include "gui/EngineBridge.h"
-#include "gui/LogLine.h"
 #include "shockers/ShockerMaximum.h"
 
 #include <QComboBox>
@@ -106,7 +106,8 @@ void TMainForm::StartWatching() {
     connect(NewBridge.get(), &TEngineBridge::EventArrived, this, [this](const TEngineEvent& Event, auto At) {
         TNudgekitApplication::RunEventHandler([&] { EngineEvent(Event, At); });
     });
-    Session = std::make_unique<TWatchEngine>(std::move(Setup), std::move(Sources.Sources), NewBridge->Subscriber());
+    Session =
+        std::make_unique<TWatchEngine>(std::move(Setup), std::move(Sources.Sources), NewBridge->Subscriber());
     Bridge = NewBridge.release();
     CreateTrayIcon();
     ShowDeviceState("No stimulus sent yet");

@@ -2,8 +2,8 @@
 
 #include "common/IniDocument.h"
 #include "settings/BackgroundFileWriter.h"
-#include "settings/WarnFirstOptions.h"
 #include "settings/GuardRailOptions.h"
+#include "settings/WarnFirstOptions.h"
 
 #include <cstdint>
 #include <optional>

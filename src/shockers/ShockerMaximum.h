@@ -21,4 +21,3 @@ bool TryReadMaxIntensity(std::string_view Text, std::optional<std::int32_t>& Max
 // Shocker's maximum, none when it has none. Raises, naming the shocker, when it is neither blank nor a whole
 // number from 1 to 100 (a list file edited by hand): then nothing may be sent.
 std::optional<std::int32_t> ShockerMaximum(const TShocker& Shocker);
-

@@ -1,7 +1,7 @@
 // The guard rails against fake steady and wall clocks: each case is a series of matches at given times,
 // with what each must answer.
-#include "engine/EngineText.h"
 #include "engine/GuardRails.h"
+#include "engine/EngineText.h"
 
 #include <gmock/gmock.h>
 

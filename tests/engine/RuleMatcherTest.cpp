@@ -47,24 +47,30 @@ INSTANTIATE_TEST_SUITE_P(
     Sequences, RuleMatcherTest,
     testing::Values(
         TMatcherCase{"FirstSeenWithBothTexts", {{W1, u"x " + Text + u" y"}}, {F{0, 1}}},
-        TMatcherCase{"KeepsTheTextSilently", {{W1, Text}, {W1, Text + u" (2)"}, {W1, Text}}, {F{0, 1}, F{}, F{}}},
-        TMatcherCase{"RearmedByATitleWithoutIt", {{W1, Text}, {W1, u"Loading"}, {W1, Text}}, {F{0, 1}, F{}, F{0, 1}}},
+        TMatcherCase{
+            "KeepsTheTextSilently", {{W1, Text}, {W1, Text + u" (2)"}, {W1, Text}}, {F{0, 1}, F{}, F{}}},
+        TMatcherCase{
+            "RearmedByATitleWithoutIt", {{W1, Text}, {W1, u"Loading"}, {W1, Text}}, {F{0, 1}, F{}, F{0, 1}}},
         TMatcherCase{"EachRuleKeepsItsOwnWindows",
                      {{W1, u"Cold Turkey"}, {W1, Text}, {W1, u"Cold Turkey"}, {W1, Text}},
                      {F{1}, F{0}, F{}, F{0}}},
-        TMatcherCase{"CaseSensitive", {{W1, u"blocked by cold turkey"}, {W1, u"Blocked By Cold Turkey"}}, {F{}, F{1}}},
+        TMatcherCase{
+            "CaseSensitive", {{W1, u"blocked by cold turkey"}, {W1, u"Blocked By Cold Turkey"}}, {F{}, F{1}}},
         TMatcherCase{"NoNormalisationOfBlanks", {{W1, u"Blocked  by Cold Turkey"}}, {F{1}}},
         TMatcherCase{"WindowsAreIndependent",
                      {{W1, Text}, {W2, Text}, {W1, u"-"}, {W2, Text}, {W1, Text}},
                      {F{0, 1}, F{0, 1}, F{}, F{}, F{0, 1}}},
         TMatcherCase{"SourcesAreIndependent", {{W1, Text}, {OtherSourceW1, Text}}, {F{0, 1}, F{0, 1}}},
-        TMatcherCase{"AWindowThatIsGoneIsForgotten", {{W1, Text}, {W1, Gone}, {W1, Text}}, {F{0, 1}, F{}, F{0, 1}}},
+        TMatcherCase{
+            "AWindowThatIsGoneIsForgotten", {{W1, Text}, {W1, Gone}, {W1, Text}}, {F{0, 1}, F{}, F{0, 1}}},
         TMatcherCase{"LastUnitsOfA512UnitTitle", {{W1, std::u16string(490, u'a') + Text}}, {F{0, 1}}},
         TMatcherCase{"CutAt512Units", {{W1, std::u16string(491, u'a') + Text}}, {F{}}},
         TMatcherCase{"CutTitleRearms",
                      {{W1, Text}, {W1, std::u16string(512, u'a') + Text}, {W1, Text}},
                      {F{0, 1}, F{}, F{0, 1}}},
-        TMatcherCase{"SurrogatePairsAreTwoUnits", {{W1, u"\U0001F600 " + Text}, {W2, u"\xD83D" + Text}}, {F{0, 1}, F{0, 1}}}),
+        TMatcherCase{"SurrogatePairsAreTwoUnits",
+                     {{W1, u"\U0001F600 " + Text}, {W2, u"\xD83D" + Text}},
+                     {F{0, 1}, F{0, 1}}}),
     [](const testing::TestParamInfo<TMatcherCase>& Info) { return std::string(Info.param.Name); });
 
 TEST(RuleMatcher, ForgetsTheWindowsOfASourceThatStoppedAndRefusesAnEmptyText) {

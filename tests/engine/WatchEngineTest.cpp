@@ -1,7 +1,7 @@
 // Watching from start to stop without a display: a fake desktop retitles windows, fake devices record what
 // reaches the shocker, and the engine's events are collected as the window would show them.
-#include "devices/PavlokDevice.h"
 #include "engine/WatchEngine.h"
+#include "devices/PavlokDevice.h"
 #include "platform/fake/FakeTitleSource.h"
 #include "support/FakeHttpsServer.h"
 
@@ -138,7 +138,8 @@ protected:
         EXPECT_TRUE(Engine->WaitUntilListening(10s));
         return Engine;
     }
-    std::unique_ptr<TWatchEngine> Start(TStimulusType Type, std::int32_t Intensity, TGuardRailOptions Limits = {},
+    std::unique_ptr<TWatchEngine> Start(TStimulusType Type, std::int32_t Intensity,
+                                        TGuardRailOptions Limits = {},
                                         std::optional<TZapWarning> Warning = {}) {
         TEngineSetup Setup;
         Setup.Rules.push_back(Rule(Device, Type, Intensity));
@@ -301,7 +302,8 @@ TEST_F(WatchEngineTest, ARuleWithTwoShockersHoldsEachToItsMaximumAndNamesIt) {
     auto Collar = std::make_shared<TRecordingDevice>();
     Collar->Failure = "The PiShock broker rejected the command: offline";
     TEngineSetup Setup;
-    Setup.Rules.push_back(TWatchRule{"Main window", u"Blocked", stZap, 70, {{Device, "Band", {}}, {Collar, "Collar", 20}}});
+    Setup.Rules.push_back(
+        TWatchRule{"Main window", u"Blocked", stZap, 70, {{Device, "Band", {}}, {Collar, "Collar", 20}}});
     auto Engine = Start(std::move(Setup), Reports);
     Desktop->SetTitle(1, std::string("Blocked"));
     ASSERT_TRUE(Desktop->WaitUntilSeen());
@@ -367,16 +369,22 @@ TEST_F(WarnFirstTest, EverythingThatEndsTheWarningCallsTheZapOff) {
         {"the title changes away",
          [](TFakeDesktop& Desktop, auto&) { Desktop.SetTitle(1, std::string("New tab - Browser")); },
          {"Zap cancelled: the page was left within 0.3 s."}},
-        {"the window closes", [](TFakeDesktop& Desktop, auto&) { Desktop.CloseWindow(1); },
+        {"the window closes",
+         [](TFakeDesktop& Desktop, auto&) { Desktop.CloseWindow(1); },
          {"Zap cancelled: the page was left within 0.3 s."}},
-        {"matches are paused", [](TFakeDesktop&, auto& Engine) { Engine->TogglePause(); },
+        {"matches are paused",
+         [](TFakeDesktop&, auto& Engine) { Engine->TogglePause(); },
          {"", "Zap cancelled: matches are paused."}},
-        {"watching stops", [](TFakeDesktop&, auto& Engine) { Engine.reset(); }, {"Zap cancelled: watching stopped."}},
+        {"watching stops",
+         [](TFakeDesktop&, auto& Engine) { Engine.reset(); },
+         {"Zap cancelled: watching stopped."}},
         {"the title source fails",
          [](TFakeDesktop& Desktop, auto&) { Desktop.Fail("The X display is gone. Start watching again."); },
          {"Zap cancelled: watching stopped.", "The X display is gone. Start watching again."}},
-        {"the warning cannot be sent", [](TFakeDesktop&, auto&) {},
-         {"The service answered 429.", "Zap cancelled: the warning could not be sent."}, true},
+        {"the warning cannot be sent",
+         [](TFakeDesktop&, auto&) {},
+         {"The service answered 429.", "Zap cancelled: the warning could not be sent."},
+         true},
     };
     for (const TCase& Case : Cases) {
         SCOPED_TRACE(Case.Name);
@@ -441,9 +449,11 @@ TEST_F(WarnFirstTest, WarningsAreLimitedAndCountedLikeEveryStimulusFromAMatch) {
     EXPECT_THAT(Device->Received(), ElementsAre("Vibrate 30"));
     const auto Lines = Reports.LogLines();
     ASSERT_EQ(Lines.size(), 7u);
-    EXPECT_EQ(Lines[0], "Triggered Vibrate at intensity 30 (chosen 90, held to the ceiling of 30) as a warning: "
-                        "the zap follows in 0.3 s unless the page is left");
-    EXPECT_EQ(Lines[1], "The hourly cap of 1 stimuli is reached: further matches are skipped until a slot frees.");
+    EXPECT_EQ(Lines[0],
+              "Triggered Vibrate at intensity 30 (chosen 90, held to the ceiling of 30) as a warning: "
+              "the zap follows in 0.3 s unless the page is left");
+    EXPECT_EQ(Lines[1],
+              "The hourly cap of 1 stimuli is reached: further matches are skipped until a slot frees.");
     EXPECT_EQ(Lines[2], "Zap cancelled: the page was left within 0.3 s.");
     EXPECT_THAT(Lines[3], testing::StartsWith("Skipped a match: the cooldown has "));
 }
@@ -457,7 +467,8 @@ TEST_F(WatchEngineTest, ATitleSourceThatCannotWatchIsLoggedAndStopsWatching) {
     TWatchEngine Engine(std::move(Setup), std::move(Sources), Reports.Subscriber());
     EXPECT_FALSE(Engine.WaitUntilListening(10s));
     ASSERT_TRUE(Reports.WaitForLines(1));
-    EXPECT_THAT(Reports.StopReports(), ElementsAre("No X display to watch. Start Nudgekit in your desktop session."));
+    EXPECT_THAT(Reports.StopReports(),
+                ElementsAre("No X display to watch. Start Nudgekit in your desktop session."));
 }
 
 } // namespace

@@ -5,8 +5,8 @@
 #include "settings/MainWindowChoices.h"
 #include "settings/Settings.h"
 #include "support/TempDataFolder.h"
-#include "support/qt/LogMessages.h"
 #include "support/qt/DialogTestHelpers.h"
+#include "support/qt/LogMessages.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
