@@ -35,6 +35,13 @@ std::string PauseOverLine(int Swallowed);
 // A stimulus that failed in a way no device describes.
 inline constexpr const char* UnexpectedStimulusFailure =
     "The stimulus failed for a reason the program did not expect.";
+// A title source ended without saying why.
+inline constexpr const char* TitleSourceEndedUnexpectedly =
+    "Watching window titles stopped after an unexpected error. Stop and start watching again.";
+// A match whose handling failed in a way nothing describes.
+inline constexpr const char* MatchFailedUnexpectedly =
+    "A match could not be handled, for a reason the program did not expect.";
+
 // Said when a rule's text came up in the same title change as an earlier rule's, which answered it.
 std::string PassedOverLine(const std::string& Rule, const std::string& Winner);
 // A line about one shocker of a rule that has several: "<shocker>: <line>".

@@ -129,7 +129,7 @@ void TWatchEngine::RunSource(std::size_t Index) noexcept {
     if (SourcesStopping)
         return;
     if (Problem.empty())
-        Problem = "Watching window titles stopped after an unexpected error. Stop and start watching again.";
+        Problem = TitleSourceEndedUnexpectedly;
     try {
         {
             std::lock_guard Lock(Mutex);
@@ -177,8 +177,7 @@ void TWatchEngine::Execute() noexcept {
             } catch (const std::exception& Error) {
                 Log(TEngineEvent::Notice, Error.what());
             } catch (...) {
-                Log(TEngineEvent::Notice,
-                    "A match could not be handled, for a reason the program did not expect.");
+                Log(TEngineEvent::Notice, MatchFailedUnexpectedly);
             }
         }
         if (!Idle)
