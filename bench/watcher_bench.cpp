@@ -1,10 +1,10 @@
-// How fast the watcher reports a title change, and what following other programs' title changes costs.
+// How fast watching reports a title change, and what following other programs' title changes costs.
 // Needs an X display (DISPLAY); another X client in this process changes the titles, and the main thread
-// plays the GUI thread that runs the watcher's notifications.
+// plays the GUI thread that hears of the engine's matches.
+#include "engine/WatchEngine.h"
 #include "platform/TitleSources.h"
 #include "support/watch/TestGuiQueue.h"
 #include "support/x11/X11TestClient.h"
-#include "watch/WindowTitleWatcher.h"
 
 #include <algorithm>
 #include <chrono>
@@ -40,16 +40,32 @@ TFigure Summarise(std::vector<double> Samples) {
     return {At(0.5), At(0.99)};
 }
 
+// A shocker that takes every stimulus at once.
+class TNoDevice : public IStimulusDevice {
+public:
+    void Zap(std::int32_t) override {}
+    void Beep(std::int32_t) override {}
+    void Vibrate(std::int32_t) override {}
+};
+
 class TBench {
 public:
     bool Start() {
         if (!Client.Connected())
             return false;
-        Watcher.emplace(
-            u"Blocked by Cold Turkey", [this](TWindowTitleWatcher&) { ++Matches; }, Queue.Poster(),
-            [](const std::string& Message) { std::fprintf(stderr, "%s\n", Message.c_str()); },
-            ChooseTitleSources());
-        if (!Watcher->WaitUntilListening(10s))
+        TEngineSetup Setup;
+        Setup.Rules.push_back({"Main window",
+                               u"Blocked by Cold Turkey",
+                               stVibrate,
+                               70,
+                               {{std::make_shared<TNoDevice>(), "Bench", {}}}});
+        Engine.emplace(std::move(Setup), ChooseTitleSources().Sources, [this](const TEngineEvent& Event) {
+            if (Event.Kind == TEngineEvent::Matched)
+                Queue.Post([this] { ++Matches; });
+            else if (!Event.Line.empty() && Event.Kind != TEngineEvent::Sent)
+                std::fprintf(stderr, "%s\n", Event.Line.c_str());
+        });
+        if (!Engine->WaitUntilListening(10s))
             return false;
         for (xcb_window_t& Window : Windows) {
             Window = Client.CreateTopLevel("neutral");
@@ -85,7 +101,7 @@ public:
         return Samples;
     }
 
-    // CPU time of the watcher thread while it handles Count changes to titles without the text: the
+    // CPU time of the watching threads while it handles Count changes to titles without the text: the
     // process's CPU time less this thread's.
     double WatcherCpu(int Count) {
         const double ProcessBefore = CpuMilliseconds(CLOCK_PROCESS_CPUTIME_ID);
@@ -102,7 +118,7 @@ private:
     TX11TestClient Client;
     TTestGuiQueue Queue;
     int Matches = 0;
-    std::optional<TWindowTitleWatcher> Watcher;
+    std::optional<TWatchEngine> Engine;
     xcb_window_t Windows[2] = {};
 };
 
@@ -125,9 +141,9 @@ int main() {
     const TFigure Latency = Summarise(Latencies);
     const TFigure CpuTime = Summarise(Cpu);
     std::printf("%-58s %10s %10s  %s\n", "figure", "median", "p99", "unit");
-    std::printf("%-58s %10.3f %10.3f  %s\n", "title change by another client to OnMatch (1000 changes)",
+    std::printf("%-58s %10.3f %10.3f  %s\n", "title change by another client to a match (1000 changes)",
                 Latency.Median, Latency.P99, "ms");
-    std::printf("%-58s %10.1f %10.1f  %s\n", "watcher CPU per 10,000 changes without the text (9 rounds)",
+    std::printf("%-58s %10.1f %10.1f  %s\n", "watching CPU per 10,000 changes without the text (9 rounds)",
                 CpuTime.Median, CpuTime.P99, "ms");
     return 0;
 }

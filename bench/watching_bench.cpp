@@ -3,13 +3,12 @@
 // plays the GUI thread, and the devices talk to the local fake services.
 #include "devices/PavlokDevice.h"
 #include "devices/PiShockDevice.h"
-#include "platform/ThreadName.h"
+#include "engine/WatchEngine.h"
 #include "platform/TitleSources.h"
 #include "support/FakeHttpsServer.h"
 #include "support/FakePiShockBroker.h"
 #include "support/watch/TestGuiQueue.h"
 #include "support/x11/X11TestClient.h"
-#include "watch/WindowTitleWatcher.h"
 
 #include <algorithm>
 #include <atomic>
@@ -80,32 +79,30 @@ double Percentile(std::vector<double> Values, double Fraction) {
 
 class TBench {
 public:
-    explicit TBench(std::shared_ptr<IStimulusDevice> Device) : Device(std::move(Device)) {
+    explicit TBench(std::shared_ptr<IStimulusDevice> Device) {
         if (!Client.Connected())
             throw std::runtime_error("it needs an X display (DISPLAY)");
-        Watcher.emplace(
-            u"Blocked by Cold Turkey", [this](TWindowTitleWatcher&) { Trigger(); }, Queue.Poster(),
-            [](const std::string& Message) { std::fprintf(stderr, "%s\n", Message.c_str()); },
-            ChooseTitleSources());
-        if (!Watcher->WaitUntilListening(10s))
-            throw std::runtime_error("the watcher did not start");
+        TEngineSetup Setup;
+        Setup.Rules.push_back(
+            {"Main window", u"Blocked by Cold Turkey", stZap, 70, {{std::move(Device), "Bench", {}}}});
+        Engine.emplace(std::move(Setup), ChooseTitleSources().Sources, [this](const TEngineEvent& Event) {
+            if (Event.Kind == TEngineEvent::Matched)
+                Queue.Post([this] { ++Matches; });
+            else if (Event.Kind == TEngineEvent::Failed || Event.Kind == TEngineEvent::Stopped)
+                std::fprintf(stderr, "%s\n", Event.Line.c_str());
+        });
+        if (!Engine->WaitUntilListening(10s))
+            throw std::runtime_error("watching did not start");
         Window = Client.CreateTopLevel("neutral");
         if (!Client.WaitUntilTopLevel(Window))
             throw std::runtime_error("the test window did not appear");
     }
 
-    ~TBench() {
-        Watcher.reset();
-        // Workers hold the device; let the last ones finish before it goes.
-        while (Workers.load() > 0)
-            std::this_thread::sleep_for(1ms);
-    }
-
-    // Shows the text in the title and runs the GUI queue until the match was handled (a worker started).
-    // The first time, the watcher may not follow the new window yet: it is shown the text until it does.
-    // The watcher reads a title when it handles the change, so each "neutral" is given time to be seen
-    // (and the window to leave the watcher's matched set) before the text comes back; that time is not
-    // part of the latency.
+    // Shows the text in the title and runs the GUI queue until the engine told of the match (the stimulus
+    // is on its way). The first time, the sources may not follow the new window yet: it is shown the text
+    // until they do. A title is read when its change is handled, so each "neutral" is given time to be
+    // seen (and the window to leave the rule's set) before the text comes back; that time is not part of
+    // the latency.
     void Match() {
         const int Before = Matches;
         for (int Attempt = 0; Attempt < 5 && Matches == Before; ++Attempt) {
@@ -123,27 +120,12 @@ public:
     }
 
 private:
-    // As the main window does: each match sends the stimulus from a worker thread of its own.
-    void Trigger() {
-        ++Matches;
-        ++Workers;
-        std::thread([this] {
-            SetCurrentThreadName("nk-stimulus");
-            try {
-                Device->Zap(70);
-            } catch (const std::exception& Error) {
-                std::fprintf(stderr, "%s\n", Error.what());
-            }
-            --Workers;
-        }).detach();
-    }
-
-    std::shared_ptr<IStimulusDevice> Device;
     TX11TestClient Client;
     TTestGuiQueue Queue;
     int Matches = 0;
-    std::atomic<int> Workers{0};
-    std::optional<TWindowTitleWatcher> Watcher;
+    // As the program watches: the engine hands each stimulus to the device, with its own thread where it
+    // has one.
+    std::optional<TWatchEngine> Engine;
     xcb_window_t Window = 0;
 };
 
@@ -173,7 +155,6 @@ int main() {
             }
             std::printf("%-58s %10.3f %10.3f  %s\n", "title change to PUBLISH at the broker (300 changes)",
                         Percentile(Latencies, 0.5), Percentile(Latencies, 0.99), "ms");
-            std::this_thread::sleep_for(200ms); // the last workers are done
             PrintIdleWakeUps("PiShock");
         }
         {

@@ -8,6 +8,7 @@
 #include <boost/asio/error.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/ssl/error.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -23,6 +24,7 @@
 #include <algorithm>
 #include <exception>
 #include <new>
+#include <optional>
 #include <utility>
 
 namespace asio = boost::asio;
@@ -39,8 +41,14 @@ constexpr std::chrono::milliseconds CloseNotifyWait{1000};
 asio::awaitable<void> Exchange(TTlsStream& Stream, const std::vector<asio::ip::tcp::endpoint>& Addresses,
                                std::chrono::steady_clock::time_point ConnectDeadline,
                                const THttpsTimings& Timings, const std::string& Request,
-                               TResponseParser& Parser) {
+                               TResponseParser& Parser, const TStopSignal* Stop) {
     auto& Tcp = beast::get_lowest_layer(Stream);
+    // A stop cancels the step under way; the steps after it must not begin either.
+    const auto GoOn = [Stop] {
+        if (Stop && Stop->Requested())
+            throw boost::system::system_error(asio::error::operation_aborted);
+    };
+    GoOn();
 
     // Each address in turn, on a socket of our own opening; one connect deadline for them all, which the
     // host name lookup has already used its share of.
@@ -49,6 +57,7 @@ asio::awaitable<void> Exchange(TTlsStream& Stream, const std::vector<asio::ip::t
     for (const auto& Address : Addresses) {
         OpenPrivateSocket(Tcp.socket(), Address.protocol());
         co_await Tcp.async_connect(Address, asio::redirect_error(asio::use_awaitable, ConnectError));
+        GoOn();
         if (!ConnectError || ConnectError == beast::error::timeout)
             break;
     }
@@ -57,8 +66,10 @@ asio::awaitable<void> Exchange(TTlsStream& Stream, const std::vector<asio::ip::t
 
     Tcp.expires_after(Timings.IoTimeout);
     co_await Stream.async_handshake(asio::ssl::stream_base::client, asio::use_awaitable);
+    GoOn();
     Tcp.expires_after(Timings.IoTimeout);
     co_await asio::async_write(Stream, asio::buffer(Request), asio::use_awaitable);
+    GoOn();
 
     // The whole answer must arrive within one I/O timeout, so a server that trickles bytes cannot hold the
     // calling thread for ever.
@@ -66,6 +77,7 @@ asio::awaitable<void> Exchange(TTlsStream& Stream, const std::vector<asio::ip::t
     boost::system::error_code Error;
     Tcp.expires_after(Timings.IoTimeout);
     co_await http::async_read(Stream, Buffer, Parser, asio::redirect_error(asio::use_awaitable, Error));
+    GoOn();
     // A body that runs to the end of the connection is complete when the server hangs up, with or without
     // the TLS close_notify that many servers skip.
     if (Error == asio::ssl::error::stream_truncated && Parser.is_header_done() && Parser.need_eof()) {
@@ -127,7 +139,7 @@ void THttpsExchange::KeepSession(std::shared_ptr<ssl_session_st> Session) const 
 }
 
 THttpsResponse THttpsExchange::Send(const std::string& Request, const THttpsTimings& Timings,
-                                    std::size_t MaxBody) const {
+                                    std::size_t MaxBody, TStopSignal* Stop) const {
     // The exchange belongs to this call and runs on this thread, so the timeouts are real and concurrent
     // calls share nothing but the TLS settings.
     asio::io_context Io;
@@ -145,10 +157,20 @@ THttpsResponse THttpsExchange::Send(const std::string& Request, const THttpsTimi
         // The connect limit covers the lookup too, which runs apart so that a resolver that never answers
         // holds this call no longer than the limit.
         const auto ConnectDeadline = std::chrono::steady_clock::now() + Timings.ConnectTimeout;
-        const auto Addresses = LookUpHost(Where, ConnectDeadline);
-        asio::co_spawn(Io, Exchange(Stream, Addresses, ConnectDeadline, Timings, Request, Parser),
+        const auto Addresses = LookUpHost(Where, ConnectDeadline, Stop);
+        asio::co_spawn(Io, Exchange(Stream, Addresses, ConnectDeadline, Timings, Request, Parser, Stop),
                        [&Failure](std::exception_ptr Raised) { Failure = std::move(Raised); });
-        Io.run();
+        {
+            // Runs on the thread that requests the stop: the step under way is cancelled on this one.
+            std::optional<TStopSignal::TWakeUp> WakeUp;
+            if (Stop)
+                WakeUp.emplace(*Stop, [&Io, &Stream] {
+                    asio::post(Io, [&Stream] { beast::get_lowest_layer(Stream).cancel(); });
+                });
+            Io.run();
+        }
+        if (Stop && Stop->Requested())
+            throw EHttpsUnreachable("The stimulus was given up");
         if (Failure)
             throw EHttpsUnreachable(ReachFailure(Failure, Stream));
         if (auto Session = SessionToResume(Stream))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/ServiceEndpoint.h"
+#include "devices/StopSignal.h"
 
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/string_body.hpp>
@@ -42,8 +43,10 @@ public:
     explicit THttpsExchange(ServiceEndpoint Endpoint);
 
     // Sends Request, the complete HTTP/1.1 request text, and reads the answer, at most MaxBody bytes of
-    // body. Any status counts as an answer. Raises EHttpsUnreachable for everything else.
-    THttpsResponse Send(const std::string& Request, const THttpsTimings& Timings, std::size_t MaxBody) const;
+    // body. Any status counts as an answer. Raises EHttpsUnreachable for everything else, also soon after
+    // Stop (when given) is requested: the exchange is given up wherever it is.
+    THttpsResponse Send(const std::string& Request, const THttpsTimings& Timings, std::size_t MaxBody,
+                        TStopSignal* Stop = nullptr) const;
 
     const ServiceEndpoint& Endpoint() const { return Where; }
 

@@ -276,8 +276,8 @@ void TOpenShockDevice::SendControl(std::string_view Type, std::int32_t Intensity
 
     THttpsResponse Response;
     try {
-        Response =
-            Service.Send(Request, {Timings.ConnectTimeout, Timings.IoTimeout}, OpenShockMaxResponseBody);
+        Response = Service.Send(Request, {Timings.ConnectTimeout, Timings.IoTimeout},
+                                OpenShockMaxResponseBody, &Stop);
     } catch (const EHttpsUnreachable& Error) {
         throw EOpenShockError(WithoutSecret(CouldNotReach + Error.what(), ApiToken));
     }

@@ -69,6 +69,7 @@ public:
     void Zap(std::int32_t Intensity) override;
     void Beep(std::int32_t Intensity) override;
     void Vibrate(std::int32_t Intensity) override;
+    void Abandon() noexcept override { Stop.Request(); }
 
 private:
     // Where the requests go: the server's endpoint and the path its API paths start with.
@@ -88,6 +89,8 @@ private:
     const std::string PathPrefix;
     const TOpenShockTimings Timings;
     const THttpsExchange Service;
+    // Requested by Abandon; every exchange from then on is given up.
+    TStopSignal Stop;
 
     mutable std::mutex PauseLock;
     std::chrono::steady_clock::time_point PausedUntil{}; // guarded by PauseLock

@@ -84,7 +84,7 @@ void TPavlokDevice::Deliver(const std::string& StimulusType, std::int32_t Value)
 
     THttpsResponse Response;
     try {
-        Response = Service.Send(Request, Timings, PavlokMaxResponseBody);
+        Response = Service.Send(Request, Timings, PavlokMaxResponseBody, &Stop);
     } catch (const EHttpsUnreachable& Error) {
         throw EPavlokError(CouldNotReach + Error.what());
     }

@@ -35,6 +35,7 @@ public:
     void Zap(std::int32_t Intensity) override;
     void Beep(std::int32_t Intensity) override;
     void Vibrate(std::int32_t Intensity) override;
+    void Abandon() noexcept override { Stop.Request(); }
 
 private:
     void PostStimulus(const std::string& StimulusType, std::int32_t Value);
@@ -45,6 +46,8 @@ private:
     const std::string ApiToken;
     const TPavlokTimings Timings;
     const THttpsExchange Service;
+    // Requested by Abandon; every exchange from then on is given up.
+    TStopSignal Stop;
     const TDeviceStateHandler StateHandler;
     const TTimeOfDayClock TimeOfDay;
     std::mutex StateLock; // the handler is never called twice at once

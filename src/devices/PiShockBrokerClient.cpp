@@ -22,24 +22,36 @@ std::chrono::milliseconds NextReconnectDelay(std::chrono::milliseconds Delay,
 }
 
 // The lock is held while notifying: the caller destroys the command as soon as its wait ends, so nothing of
-// the command may be touched after the lock is released.
+// the command may be touched after the lock is released. A queued command is gone once it told its outcome.
 void TPiShockBrokerClient::TCommand::Succeed() {
+    if (Done) {
+        const auto Tell = std::move(Done);
+        delete this;
+        Tell(nullptr);
+        return;
+    }
     std::lock_guard Guard(DoneLock);
-    Done = true;
+    Finished = true;
     DoneChanged.notify_all();
 }
 
 void TPiShockBrokerClient::TCommand::Fail(const std::string& Message) {
+    if (Done) {
+        const auto Tell = std::move(Done);
+        delete this;
+        Tell(std::make_exception_ptr(EPiShockError(Message)));
+        return;
+    }
     std::lock_guard Guard(DoneLock);
     Failed = true;
     ErrorMessage = Message;
-    Done = true;
+    Finished = true;
     DoneChanged.notify_all();
 }
 
 void TPiShockBrokerClient::TCommand::WaitFor() {
     std::unique_lock Guard(DoneLock);
-    DoneChanged.wait(Guard, [this] { return Done; });
+    DoneChanged.wait(Guard, [this] { return Finished; });
     if (Failed)
         throw EPiShockError(ErrorMessage);
 }
@@ -78,6 +90,16 @@ void TPiShockBrokerClient::Send(const std::string& Text) {
             CurrentConnection->Wake();
     }
     Command.WaitFor();
+}
+
+void TPiShockBrokerClient::Queue(const std::string& Text, std::function<void(std::exception_ptr)> Done) {
+    auto Command = std::make_unique<TCommand>(Text, TClock::now(), std::move(Done));
+    std::lock_guard Guard(Lock);
+    Commands.push_back(Command.release());
+    CommandQueued = true;
+    Wakeup.notify_all();
+    if (CurrentConnection)
+        CurrentConnection->Wake();
 }
 
 void TPiShockBrokerClient::Execute() {

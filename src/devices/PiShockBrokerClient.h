@@ -9,6 +9,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -66,6 +68,10 @@ public:
 
     // Blocks until the broker has accepted the command; raises EPiShockError with the reason otherwise.
     void Send(const std::string& Text);
+    // The same without waiting: Done hears the outcome on the client thread, with nothing when the broker
+    // accepted the command, else the EPiShockError. Done must return soon and must not call back into the
+    // client.
+    void Queue(const std::string& Text, std::function<void(std::exception_ptr Failure)> Done);
 
 private:
     // One caller's command; it lives on the caller's stack until its outcome is known.
@@ -73,6 +79,9 @@ private:
     public:
         TCommand(std::string Text, TClock::time_point CreatedAt)
             : Text(std::move(Text)), CreatedAt(CreatedAt) {}
+        // A queued command, which owns itself and ends with its outcome.
+        TCommand(std::string Text, TClock::time_point CreatedAt, std::function<void(std::exception_ptr)> Done)
+            : Text(std::move(Text)), CreatedAt(CreatedAt), Done(std::move(Done)) {}
 
         void Succeed();
         void Fail(const std::string& Message);
@@ -85,7 +94,8 @@ private:
     private:
         std::mutex DoneLock;
         std::condition_variable DoneChanged;
-        bool Done = false;
+        std::function<void(std::exception_ptr)> Done;
+        bool Finished = false;
         bool Failed = false;
         std::string ErrorMessage;
     };

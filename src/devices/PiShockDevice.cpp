@@ -39,6 +39,13 @@ std::string TPiShockDevice::BuildPublishMessage(TOperation Operation, std::int32
     return Message.Text();
 }
 
+void TPiShockDevice::Queue(TStimulusType StimulusType, std::int32_t Intensity, TDone Done) {
+    const TOperation Operation = StimulusType == stZap    ? opShock
+                                 : StimulusType == stBeep ? opBeep
+                                                          : opVibrate;
+    BrokerClient->Queue(BuildPublishMessage(Operation, Intensity), std::move(Done));
+}
+
 void TPiShockDevice::Perform(TOperation Operation, std::int32_t Intensity) {
     BrokerClient->Send(BuildPublishMessage(Operation, Intensity));
 }

@@ -4,6 +4,7 @@
 #include "devices/PiShockError.h"
 #include "devices/ServiceEndpoint.h"
 #include "devices/StimulusDevice.h"
+#include "devices/StimulusType.h"
 
 #include <array>
 #include <cstdint>
@@ -20,7 +21,7 @@ inline constexpr std::array<std::string_view, 3> OperationCodes{"s", "v", "b"};
 // which starts connecting as soon as the device exists. Releasing the last reference stops that thread and
 // waits for it; a connection attempt under way is cut short. The state handler hears of the connection's
 // changes on that thread (see TPiShockBrokerClient).
-class TPiShockDevice : public IStimulusDevice {
+class TPiShockDevice : public IStimulusDevice, public IQueuedStimulusDevice {
 public:
     TPiShockDevice(std::string Username, std::string ApiKey, std::int32_t UserId, std::int32_t ClientId,
                    std::int32_t ShockerId, TConnectionProblemHandler ConnectionProblemHandler,
@@ -30,6 +31,8 @@ public:
     void Zap(std::int32_t Intensity) override;
     void Beep(std::int32_t Intensity) override;
     void Vibrate(std::int32_t Intensity) override;
+    // Hands the command to the client thread at once.
+    void Queue(TStimulusType StimulusType, std::int32_t Intensity, TDone Done) override;
 
     // The PUBLISH command for this device's shocker, in the one-line text the broker receives.
     std::string BuildPublishMessage(TOperation Operation, std::int32_t Intensity) const;

@@ -17,6 +17,11 @@ public:
     virtual void Zap(std::int32_t Intensity) = 0;
     virtual void Beep(std::int32_t Intensity) = 0;
     virtual void Vibrate(std::int32_t Intensity) = 0;
+
+    // Gives up every call under way: each raises soon after, and so does every later call. For ending the
+    // program or watching while a service does not answer; any thread. Devices without a way to cut a
+    // call short end it by its own deadline.
+    virtual void Abandon() noexcept {}
 };
 
 class EStimulusDeviceError : public std::runtime_error {

@@ -52,8 +52,6 @@ void TNudgekitApplication::ShowException(std::string_view Message) {
 }
 
 void TNudgekitApplication::EndProcess(int ExitCode) {
-    std::fflush(nullptr);
-    // No static destructor may run under a late worker. std::_Exit rather than std::quick_exit: nothing is
-    // registered with at_quick_exit, and mingw's C runtime has no quick_exit.
-    std::_Exit(ExitCode);
+    // Every stimulus worker was joined when the window went: the program ends as any other does.
+    std::exit(ExitCode);
 }

@@ -24,8 +24,7 @@ public:
     // clean up after one (guards they hold would leak or stay set).
     static void RunEventHandler(const std::function<void()>& Handler);
 
-    // Ends the process with ExitCode once the window and the application object are gone. Stimulus workers
-    // may still be blocked in the network, holding devices built on Asio and OpenSSL; the program does not
-    // wait for them, and must not run static destructors under their feet either, so none are run.
+    // Ends the process with ExitCode once the window and the application object are gone; the window joined
+    // every thread of watching and of the test stimuli as it went.
     [[noreturn]] static void EndProcess(int ExitCode);
 };

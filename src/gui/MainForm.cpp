@@ -1,14 +1,16 @@
 #include "gui/MainForm.h"
 
 #include "devices/StimulusType.h"
+#include "engine/Dispatcher.h"
+#include "engine/EngineText.h"
+#include "engine/WatchEngine.h"
 #include "gui/Application.h"
 #include "gui/ConfigureShockersForm.h"
+#include "gui/EngineBridge.h"
 #include "gui/GuiHandOver.h"
 #include "gui/LogLine.h"
 #include "gui/WebAddresses.h"
 #include "gui/WelcomeDialog.h"
-#include "session/StimulusWorker.h"
-#include "session/WatchSession.h"
 #include "settings/StartUpOptions.h"
 #include "shockers/ShockerMaximum.h"
 
@@ -58,7 +60,8 @@ TMainForm::TMainForm(TServiceEndpoints Endpoints, QWidget* Parent)
     : QMainWindow(Parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                               Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                               Qt::WindowCloseButtonHint),
-      Endpoints(std::move(Endpoints)), HandOver(std::make_shared<TGuiHandOver>(this)) {
+      Endpoints(std::move(Endpoints)), HandOver(std::make_shared<TGuiHandOver>(this)),
+      TestStimuli(std::make_unique<TDispatcher>(false)) {
     Q_INIT_RESOURCE(nudgekit);
     setObjectName("MainForm");
     setWindowTitle("Nudgekit");
@@ -279,10 +282,14 @@ void TMainForm::FormDestroy() {
     HandOver->Detach();
     QCoreApplication::removePostedEvents(this);
     StopWatching();
+    // A test stimulus that hangs is given up; its worker is joined.
+    TestStimuli->Stop();
     // Into the document only: the settings store writes it to its file as it goes, just below.
     WriteChoices();
     ShockerList.reset();
     AppSettings.reset();
+    // The last send times reach the disk before the program ends.
+    SettingsWriter.reset();
 }
 
 bool TMainForm::event(QEvent* Event) {
@@ -335,11 +342,24 @@ std::shared_ptr<IStimulusDevice> TMainForm::CreateSelectedDevice(TDeviceStateHan
 void TMainForm::Trigger(std::shared_ptr<IStimulusDevice> Device) {
     const int Selected = ShockerComboBox->currentIndex();
     const std::int32_t Chosen = IntensitySpinEdit->value();
-    const TStimulusIntensity Held = Selected >= 0 && Selected < ShockerList->Count()
-                                        ? HoldToShockerMaximum((*ShockerList)[Selected], Chosen)
-                                        : TStimulusIntensity{Chosen, ""};
-    TriggerStimulus(std::move(Device), static_cast<TStimulusType>(StimulusTypeComboBox->currentIndex()),
-                    Held.Intensity, Held.Note, Logger());
+    // Never limited: the test stimulus meets the shocker's maximum only.
+    const TIntensity Held = TStimulusPolicy::TestStimulus(
+        Chosen, Selected >= 0 && Selected < ShockerList->Count() ? ShockerMaximum((*ShockerList)[Selected])
+                                                                 : std::nullopt);
+    const auto Stimulus = static_cast<TStimulusType>(StimulusTypeComboBox->currentIndex());
+    Log(StimulusLine(Stimulus, Held));
+    TestStimuli->Send(std::move(Device), Stimulus, Held.Intensity,
+                      [Log = Logger()](std::exception_ptr Failure) {
+                          if (!Failure)
+                              return;
+                          try {
+                              std::rethrow_exception(Failure);
+                          } catch (const std::exception& Error) {
+                              Log(Error.what());
+                          } catch (...) {
+                              Log(UnexpectedStimulusFailure);
+                          }
+                      });
 }
 
 void TMainForm::Log(const std::string& Message) {
@@ -414,6 +434,7 @@ void TMainForm::ConfigureShockersButtonClick() {
 
 void TMainForm::CreateAppSettings() {
     AppSettings = std::make_unique<TSettings>();
+    SettingsWriter = std::make_unique<TBackgroundFileWriter>(Logger());
     CountedSends = AppSettings->GuardRailSends();
     CountedLastSend = AppSettings->GuardRailLastSend();
     // A file that exists but cannot be read was written by an earlier start, so no welcome is due; the

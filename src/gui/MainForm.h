@@ -6,8 +6,6 @@
 #include "settings/MainWindowChoices.h"
 #include "settings/Settings.h"
 #include "shockers/Shockers.h"
-#include "watch/GuardRails.h"
-#include "watch/WindowTitleWatcher.h"
 
 #include <QMainWindow>
 
@@ -28,13 +26,17 @@ class QMenuBar;
 class QPlainTextEdit;
 class QPushButton;
 class QSpinBox;
+class TDispatcher;
+class TEngineBridge;
 class TGuiHandOver;
 class TTrayIcon;
-class TWatchSession;
+class TWatchEngine;
+struct TEngineEvent;
 
 // The program's one permanent window: the user's four choices (shocker, stimulus type, intensity, text to
 // find in window titles), the test stimulus, the log and the menus of web links. Watching itself is a
-// TWatchSession; the window starts and stops it, forwards the user's clicks and shows what it reports.
+// TWatchEngine; the window turns its choices into the engine's rule, starts and stops it, forwards the
+// user's clicks and shows the engine's events.
 class TMainForm : public QMainWindow {
     Q_OBJECT
 public:
@@ -49,8 +51,8 @@ public:
     // A new device for the selected shocker; raises when no shocker is selected or the device can't be made.
     // StateHandler, when given, hears of the device's state on the device's threads.
     std::shared_ptr<IStimulusDevice> CreateSelectedDevice(TDeviceStateHandler StateHandler = {});
-    // Logs the stimulus now chosen, held to the selected shocker's maximum, and sends it through Device on a
-    // worker thread of its own; returns at once.
+    // Logs the stimulus now chosen, held to the selected shocker's maximum, and hands it to Device's worker
+    // of the test stimuli' dispatcher; returns at once.
     void Trigger(std::shared_ptr<IStimulusDevice> Device);
     // Appends a time-stamped line to the log. Any thread; the time is taken at the call.
     void Log(const std::string& Message);
@@ -109,6 +111,8 @@ private:
     std::unique_ptr<TShockerList> ShockerList;
     // Shared with every worker and device handler; detached first thing when the window goes.
     std::shared_ptr<TGuiHandOver> HandOver;
+    // Carries the test stimuli; its workers are joined when the window goes.
+    std::unique_ptr<TDispatcher> TestStimuli;
 
     void CreateControls();
     void CreateMainMenu();
@@ -139,6 +143,8 @@ private:
     void ShowFirstRunWelcome();
     void ShowWelcomeMessageMenuItemClick();
     std::unique_ptr<TSettings> AppSettings;
+    // Keeps the limits' send times on disk without holding up the window; what fails is logged.
+    std::unique_ptr<TBackgroundFileWriter> SettingsWriter;
 
     // Called while the window is created, after the shocker list is loaded: selects the stored choices,
     // then starts watching when the user asked for that.
@@ -164,17 +170,18 @@ private:
     void PauseResumeRequested();
     void StopWatchingRequested();
     void OptionsMenuItemClick();
-    // The session's reports, on the GUI thread.
+    // The engine's events, on the GUI thread.
+    void EngineEvent(const TEngineEvent& Event, std::chrono::system_clock::time_point At);
     void SessionPauseChanged(std::optional<std::chrono::system_clock::time_point> End);
     void SessionSendsChanged(const std::vector<std::int64_t>& Sends, std::optional<std::int64_t> LastSend);
     // In the status bar and, while watching, on the notification-area icon's second line.
     void ShowDeviceState(const QString& Text);
     // The six choice controls are usable exactly when not watching.
     void SetChoiceControlsEnabled(bool Enabled);
-    // Null while not watching.
-    std::unique_ptr<TWatchSession> Session;
-    // Counts the sessions, so that a state a device of an earlier one tells late is not shown.
-    int SessionNumber = 0;
+    // Null while not watching. The bridge is made for each run of watching, so that what a device of an
+    // earlier one tells late is not shown.
+    std::unique_ptr<TWatchEngine> Session;
+    TEngineBridge* Bridge = nullptr;
     // The stimuli the caps count and the last one's time, as the last session left them; the next one
     // starts from these.
     std::vector<std::int64_t> CountedSends;

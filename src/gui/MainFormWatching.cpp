@@ -1,5 +1,8 @@
+#include "engine/WatchEngine.h"
 #include "gui/Application.h"
+#include "gui/EngineBridge.h"
 #include "gui/GuiHandOver.h"
+#include "gui/LogLine.h"
 #include "gui/MainForm.h"
 #include "gui/OptionsForm.h"
 #include "gui/StartUpOptionsBox.h"
@@ -7,7 +10,6 @@
 #include "gui/WarnFirstBox.h"
 #include "platform/LocalTime.h"
 #include "platform/TitleSources.h"
-#include "session/WatchSession.h"
 #include "shockers/ShockerMaximum.h"
 
 #include <QComboBox>
@@ -23,7 +25,7 @@
 #include <stdexcept>
 #include <string>
 
-// Watch mode as the window shows it: the watch toggle, the session's reports, the notification-area icon
+// Watch mode as the window shows it: the watch toggle, the engine's events, the notification-area icon
 // and its menu, and the "Options" dialog with the limits.
 
 namespace {
@@ -66,47 +68,47 @@ void TMainForm::StartWatching() {
         CountedSends = AppSettings->GuardRailSends();
         CountedLastSend = AppSettings->GuardRailLastSend();
     }
+    TEngineSetup Setup;
     // Limits that cannot be read stop watching here: they are never taken as off.
-    auto GuardRails = std::make_unique<TGuardRails>(AppSettings->GuardRailOptions());
-    GuardRails->SetRecentSends(CountedSends);
-    if (CountedLastSend)
-        GuardRails->SetLastSend(*CountedLastSend);
+    Setup.Limits = AppSettings->GuardRailOptions();
+    Setup.KeptSends = CountedSends;
+    Setup.KeptLastSend = CountedLastSend;
 
-    TWatchChoices Choices;
-    Choices.TitleSearchText = TrimmedSearchText(TitleSearchTextEdit->text());
-    if (Choices.TitleSearchText.empty())
+    // The window's choices are the one rule.
+    TWatchRule Rule;
+    Rule.Name = "Main window";
+    Rule.TitleSearchText = TrimmedSearchText(TitleSearchTextEdit->text());
+    if (Rule.TitleSearchText.empty())
         throw std::runtime_error("No text to find entered. Enter the text to find in window titles.");
-    // The device tells its state from its own threads; it reaches the window through the hand-over, and
-    // only while this session is the one watching.
-    const int Number = SessionNumber + 1;
-    Choices.Device = CreateSelectedDevice([HandOver = HandOver, this, Number](const TDeviceState& State) {
-        HandOver->Post([this, Number, Text = QString::fromStdString(State.Text)] {
-            if (Session && Number == SessionNumber)
-                ShowDeviceState(Text);
-        });
+    // The engine and its device report from their own threads; a new bridge for each run of watching
+    // carries that to this window, and drops what comes once the run is over.
+    auto NewBridge = std::make_unique<TEngineBridge>(this);
+    TRuleTarget Target;
+    Target.Device = CreateSelectedDevice([Tell = NewBridge->Subscriber()](const TDeviceState& State) {
+        TEngineEvent Event;
+        Event.Kind = TEngineEvent::DeviceState;
+        Event.State = State;
+        Tell(Event);
     });
-    Choices.StimulusType = static_cast<TStimulusType>(StimulusTypeComboBox->currentIndex());
-    Choices.Intensity = IntensitySpinEdit->value();
-    Choices.ShockerMaximum = ShockerMaximum((*ShockerList)[ShockerComboBox->currentIndex()]);
+    const TShocker& Shocker = (*ShockerList)[ShockerComboBox->currentIndex()];
+    Target.ShockerName = Shocker.Name;
+    Target.Maximum = ShockerMaximum(Shocker);
+    Rule.Targets.push_back(std::move(Target));
+    Rule.Stimulus = static_cast<TStimulusType>(StimulusTypeComboBox->currentIndex());
+    Rule.Intensity = IntensitySpinEdit->value();
+    Setup.Rules.push_back(std::move(Rule));
     if (const TWarnFirstOptions WarnFirst = AppSettings->WarnFirstOptions(); WarnFirst.Enabled)
-        Choices.WarnBeforeZap =
+        Setup.WarnBeforeZap =
             TZapWarning{WarnFirst.Stimulus, WarnFirst.Intensity, std::chrono::seconds(WarnFirst.Seconds)};
 
-    // The session reports from its own thread; its reports reach the window through the same hand-over as
-    // log lines, so none arrives once the window is going.
-    TWatchSessionEvents Events;
-    Events.Log = Logger();
-    Events.PauseChanged = [HandOver = HandOver,
-                           this](std::optional<std::chrono::system_clock::time_point> End) {
-        HandOver->Post([this, End] { SessionPauseChanged(End); });
-    };
-    Events.SendsChanged = [HandOver = HandOver, this](const std::vector<std::int64_t>& Sends,
-                                                      std::optional<std::int64_t> LastSend) {
-        HandOver->Post([this, Sends, LastSend] { SessionSendsChanged(Sends, LastSend); });
-    };
-    Session = std::make_unique<TWatchSession>(std::move(Choices), std::move(GuardRails), std::move(Events),
-                                              ChooseTitleSources());
-    SessionNumber = Number;
+    TTitleSourceSet Sources = ChooseTitleSources();
+    Setup.SourcesLine = Sources.Description;
+    connect(NewBridge.get(), &TEngineBridge::EventArrived, this, [this](const TEngineEvent& Event, auto At) {
+        TNudgekitApplication::RunEventHandler([&] { EngineEvent(Event, At); });
+    });
+    Session =
+        std::make_unique<TWatchEngine>(std::move(Setup), std::move(Sources.Sources), NewBridge->Subscriber());
+    Bridge = NewBridge.release();
     CreateTrayIcon();
     ShowDeviceState("No stimulus sent yet");
     WatchButton->setText("Stop watching");
@@ -116,10 +118,39 @@ void TMainForm::StartWatching() {
 void TMainForm::StopWatching() {
     if (!Session)
         return;
-    // A stimulus under way keeps its own reference to the device.
+    // Joins every thread of watching: the stimuli under way are given up.
     Session.reset();
+    delete Bridge;
+    Bridge = nullptr;
     SessionPauseChanged(std::nullopt);
     ShowDeviceState("Not watching");
+}
+
+void TMainForm::EngineEvent(const TEngineEvent& Event, std::chrono::system_clock::time_point At) {
+    if (!Event.Line.empty())
+        AppendLogLine(FormatLogLine(At, Event.Line));
+    switch (Event.Kind) {
+    case TEngineEvent::DeviceState:
+        if (Session && Event.State)
+            ShowDeviceState(QString::fromStdString(Event.State->Text));
+        break;
+    case TEngineEvent::PauseChanged:
+        SessionPauseChanged(Event.PauseEnd);
+        break;
+    case TEngineEvent::SendsCounted:
+        SessionSendsChanged(Event.Sends, Event.LastSend);
+        break;
+    case TEngineEvent::Stopped:
+        // The titles can no longer be watched: watching ends as if the user had stopped it.
+        if (Session) {
+            StopWatching();
+            WatchButton->setText("Start watching");
+            SetChoiceControlsEnabled(true);
+        }
+        break;
+    default:
+        break;
+    }
 }
 
 void TMainForm::ShowDeviceState(const QString& Text) {
@@ -147,6 +178,9 @@ void TMainForm::SessionSendsChanged(const std::vector<std::int64_t>& Sends,
     AppSettings->SetGuardRailSends(Sends);
     if (LastSend)
         AppSettings->SetGuardRailLastSend(*LastSend);
+    // On a thread of its own: a slow disk must not hold up the window after every stimulus.
+    if (AppSettings->SaveInBackground(*SettingsWriter))
+        return;
     try {
         AppSettings->Save();
     } catch (const std::exception& Error) {
@@ -244,7 +278,7 @@ void TMainForm::OptionsMenuItemClick() {
         AppSettings->SetWarnFirstOptions(Form.WarnFirst()->GetOptions());
     const TGuardRailOptions Options = Form.GetOptions();
     if (Session)
-        Session->SetGuardRailOptions(Options);
+        Session->SetLimits(Options);
     AppSettings->SetGuardRailOptions(Options);
     if (Options.CapsOn() && !CountedSends.empty())
         AppSettings->SetGuardRailSends(CountedSends);

@@ -2,7 +2,7 @@
 
 #include "gui/StartUpOptionsBox.h"
 #include "gui/WarnFirstBox.h"
-#include "watch/GuardRailKeys.h"
+#include "settings/GuardRailKeys.h"
 
 #include <QCheckBox>
 #include <QFormLayout>

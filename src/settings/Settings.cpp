@@ -3,7 +3,7 @@
 #include "common/WholeNumber.h"
 #include "platform/DataFilePath.h"
 #include "platform/IniFile.h"
-#include "watch/GuardRailKeys.h"
+#include "settings/GuardRailKeys.h"
 
 #include <charconv>
 #include <exception>
@@ -212,7 +212,17 @@ bool TSettings::ReadAgain() {
     return true;
 }
 
+bool TSettings::SaveInBackground(TBackgroundFileWriter& Writer) {
+    if (!ReadAgain())
+        return false;
+    Writer.Write(IniFile.FilePath(), IniFile.ToBytes());
+    LastWriter = &Writer;
+    return true;
+}
+
 void TSettings::Save() {
+    if (LastWriter)
+        LastWriter->Flush();
     if (!ReadAgain()) {
         std::string Message = ReadErrorText;
         if (!Message.ends_with('.'))

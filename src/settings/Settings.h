@@ -1,8 +1,9 @@
 #pragma once
 
 #include "common/IniDocument.h"
+#include "settings/BackgroundFileWriter.h"
+#include "settings/GuardRailOptions.h"
 #include "settings/WarnFirstOptions.h"
-#include "watch/GuardRails.h"
 
 #include <cstdint>
 #include <optional>
@@ -74,9 +75,14 @@ public:
     // that could not be read is read again first and never written over while it still cannot be: what
     // it holds would be lost. Then the save raises, saying so.
     void Save();
+    // The same on Writer's thread, returning at once; Save waits for such a write first, so that an
+    // older one never lands after it. False, writing nothing, when the file cannot be read (see Save).
+    bool SaveInBackground(TBackgroundFileWriter& Writer);
 
 private:
     TIniDocument IniFile;
+    // The writer that a background save used last; Save waits for it.
+    TBackgroundFileWriter* LastWriter = nullptr;
     TGuardRailOptions ReadGuardRailOptions(bool Strict) const;
     TWarnFirstOptions ReadWarnFirstOptions(bool Strict) const;
     // The whole number at Key, Default when it is missing; one outside Least..Most (or, with Allowed, not one

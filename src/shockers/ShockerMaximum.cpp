@@ -37,21 +37,3 @@ std::optional<std::int32_t> ShockerMaximum(const TShocker& Shocker) {
                                  ", so nothing was sent. Correct it with \"Configure shockers\".");
     return Maximum;
 }
-
-TStimulusIntensity HoldToMaximum(std::optional<std::int32_t> Maximum, std::int32_t Chosen,
-                                 const TStimulusIntensity& Decided, bool RampedUp) {
-    if (!Maximum || Decided.Intensity <= *Maximum)
-        return Decided;
-    const std::string Held = "held to this shocker's maximum of " + std::to_string(*Maximum) + ")";
-    return {*Maximum, RampedUp ? " (ramped up from " + std::to_string(Chosen) + ", " + Held
-                               : " (chosen " + std::to_string(Chosen) + ", " + Held};
-}
-
-TStimulusIntensity HoldToShockerMaximum(const TShocker& Shocker, std::int32_t Chosen,
-                                        const TStimulusIntensity& Decided, bool RampedUp) {
-    return HoldToMaximum(ShockerMaximum(Shocker), Chosen, Decided, RampedUp);
-}
-
-TStimulusIntensity HoldToShockerMaximum(const TShocker& Shocker, std::int32_t Chosen) {
-    return HoldToShockerMaximum(Shocker, Chosen, {Chosen, ""}, false);
-}

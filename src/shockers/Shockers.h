@@ -33,7 +33,7 @@ public:
     std::string Name;
     // The strongest intensity (1-100) this shocker is ever sent, whatever sends it: every kind has it, kept
     // after the kind's own keys. Held as the user typed it and converted when a stimulus is sent
-    // (HoldToShockerMaximum); blank is no maximum. None while it was never set: the list file then gets no
+    // (ShockerMaximum); blank is no maximum. None while it was never set: the list file then gets no
     // key, and a file that never had one is written as it was.
     std::optional<std::string> MaxIntensity;
 

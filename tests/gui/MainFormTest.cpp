@@ -4,6 +4,7 @@
 #include "support/FakeHttpsServer.h"
 #include "support/OpenShockRequests.h"
 #include "support/TempDataFolder.h"
+#include "support/qt/DialogTestHelpers.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -39,13 +40,6 @@ using testing::ElementsAreArray;
 
 namespace {
 
-template <typename T> T* Find(const QObject* Root, const char* Name) {
-    T* Found = Root->findChild<T*>(Name);
-    if (!Found)
-        ADD_FAILURE() << "no " << Name;
-    return Found;
-}
-
 QStringList LogLines(const TMainForm& Window) {
     const QString Text = Find<QPlainTextEdit>(&Window, "LogMemo")->toPlainText();
     return Text.isEmpty() ? QStringList() : Text.split('\n');
@@ -77,6 +71,8 @@ public:
     void Zap(std::int32_t Intensity) override { Call("Zap", Intensity); }
     void Beep(std::int32_t Intensity) override { Call("Beep", Intensity); }
     void Vibrate(std::int32_t Intensity) override { Call("Vibrate", Intensity); }
+    // As the network devices do when the program ends: the call under way returns.
+    void Abandon() noexcept override { Release(); }
 
     void Release() {
         std::lock_guard Guard(Lock);

@@ -5,6 +5,7 @@
 #include "settings/MainWindowChoices.h"
 #include "settings/Settings.h"
 #include "support/TempDataFolder.h"
+#include "support/qt/DialogTestHelpers.h"
 #include "support/qt/LogMessages.h"
 
 #include <QComboBox>
@@ -21,13 +22,6 @@
 #include <string>
 
 namespace {
-
-template <typename T> T* Find(const QObject* Root, const char* Name) {
-    T* Found = Root->findChild<T*>(Name);
-    if (!Found)
-        ADD_FAILURE() << "no " << Name;
-    return Found;
-}
 
 const std::string Welcomed = "[General]\r\nShowWelcomeMessage=0\r\n";
 

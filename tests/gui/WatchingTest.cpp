@@ -30,6 +30,7 @@
 
 #include <chrono>
 #include <memory>
+#include <regex>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -43,13 +44,6 @@ const std::string Text = "Blocked by Cold Turkey " + std::to_string(getpid());
 const char* const ChoiceControls[] = {"ShockerComboBox",     "ConfigureShockersButton",
                                       "TitleSearchTextEdit", "StimulusTypeComboBox",
                                       "IntensitySpinEdit",   "SendButton"};
-
-template <typename T> T* Find(const QObject* Root, const char* Name) {
-    T* Found = Root->findChild<T*>(Name);
-    if (!Found)
-        ADD_FAILURE() << "no " << Name;
-    return Found;
-}
 
 std::size_t Triggers(const TMainForm& Window) {
     std::size_t Count = 0;
@@ -383,8 +377,11 @@ TEST_F(WatchingTest, TheTrayMenuPausesMatchesAndResumeLetsTheNextOneSend) {
     EXPECT_EQ(Messages[3], "Triggered Vibrate at intensity 30 (chosen 42, held to the ceiling of 30)");
     EXPECT_EQ(Messages[4],
               "The daily cap of 2 stimuli is reached: further matches are skipped until a slot frees.");
-    EXPECT_THAT(DataFolder.ReadDataFile("settings.dat"),
-                testing::ContainsRegex("\\[GuardRailSends\\]\r\nTimes=[0-9]+ [0-9]+\r\n"));
+    // Kept on a thread of its own, right after the stimulus.
+    const std::regex Kept("\\[GuardRailSends\\]\r\nTimes=[0-9]+ [0-9]+\r\n");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return std::regex_search(DataFolder.ReadDataFile("settings.dat"), Kept); }, 10000))
+        << DataFolder.ReadDataFile("settings.dat");
 
     // Stopping from the menu; the Send button then goes past the cap and the ceiling.
     Find<QAction>(&Window, "StopWatchingMenuItem")->trigger();

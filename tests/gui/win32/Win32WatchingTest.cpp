@@ -6,6 +6,7 @@
 #include "support/SiblingProgram.h"
 #include "support/TempDataFolder.h"
 #include "support/WindowsRootStore.h"
+#include "support/qt/DialogTestHelpers.h"
 
 #include <windows.h>
 
@@ -25,13 +26,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-template <typename T> T* Find(const QObject* Root, const char* Name) {
-    T* Found = Root->findChild<T*>(Name);
-    if (!Found)
-        ADD_FAILURE() << "no " << Name;
-    return Found;
-}
 
 int Triggers(const TMainForm& Window) {
     return static_cast<int>(Find<QPlainTextEdit>(&Window, "LogMemo")->toPlainText().count("Triggered "));

@@ -3,7 +3,7 @@
 // side feeds what the source reports to a matcher and tells every new match to it through a named semaphore.
 #include "platform/win32/WinEventTitleSource.h"
 #include "support/SiblingProgram.h"
-#include "watch/TitleMatcher.h"
+#include "engine/RuleMatcher.h"
 
 #include <windows.h>
 
@@ -43,18 +43,18 @@ public:
     explicit TMatchCounter(HANDLE Notified) : Notified(Notified) {}
 
     void TitleChanged(std::uint64_t Window, std::u16string_view Title) override {
-        if (Matcher.TitleChanged(Window, true, Title)) {
+        if (!Matcher.TitleChanged({0, Window}, Title).empty()) {
             ++Matches;
             ReleaseSemaphore(Notified, 1, nullptr);
         }
     }
-    void WindowGone(std::uint64_t Window) override { Matcher.WindowDestroyed(Window); }
+    void WindowGone(std::uint64_t Window) override { Matcher.WindowGone({0, Window}); }
 
     int Matches = 0;
 
 private:
     HANDLE Notified;
-    TTitleMatcher Matcher{u"Blocked by Cold Turkey"};
+    TRuleMatcher Matcher{{u"Blocked by Cold Turkey"}};
 };
 
 } // namespace

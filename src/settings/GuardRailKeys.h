@@ -1,6 +1,6 @@
 #pragma once
 
-#include "watch/GuardRails.h"
+#include "settings/GuardRailOptions.h"
 
 #include <array>
 #include <stdexcept>

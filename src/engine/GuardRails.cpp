@@ -1,4 +1,4 @@
-#include "watch/GuardRails.h"
+#include "engine/GuardRails.h"
 
 #include <algorithm>
 #include <utility>
@@ -17,21 +17,10 @@ constexpr TSteadyDuration Day = 24h;
 constexpr std::int64_t EarliestKeptSecond = 946'684'800;
 constexpr std::int64_t SecondsPerDay = 24 * 3600;
 
-// "12 s", "23 min", "2 h 5 min": rounded up, so that a match at the time said is no longer held back.
-std::string TimeLeftText(TSteadyDuration Left) {
-    const auto Seconds = std::chrono::ceil<std::chrono::seconds>(Left).count();
-    if (Seconds < 60)
-        return std::to_string(Seconds) + " s";
-    const auto Minutes = (Seconds + 59) / 60;
-    if (Minutes < 60)
-        return std::to_string(Minutes) + " min";
-    return std::to_string(Minutes / 60) + " h " + std::to_string(Minutes % 60) + " min";
-}
-
 struct TCap {
     int Limit;
     TSteadyDuration Window;
-    const char* Name;
+    bool Hourly;
 };
 
 // A time on the steady clock as seconds since 1970 on the wall clock, rounded up.
@@ -106,7 +95,7 @@ void TGuardRails::SetLastSend(std::int64_t Seconds) {
 TGuardVerdict TGuardRails::Match(std::int32_t ChosenIntensity) {
     TGuardVerdict Verdict = Decide(ChosenIntensity);
     if (Verdict.Send)
-        Verdict.Note = Count(Verdict);
+        Count(Verdict);
     return Verdict;
 }
 
@@ -121,14 +110,13 @@ TGuardVerdict TGuardRails::Decide(std::int32_t ChosenIntensity) {
     if (CurrentOptions.CooldownSeconds > 0 && LastSendTime) {
         const TSteadyDuration Cooldown = std::chrono::seconds(CurrentOptions.CooldownSeconds);
         if (Now - *LastSendTime < Cooldown) {
-            Verdict.Note = "Skipped a match: the cooldown has " +
-                           TimeLeftText(*LastSendTime + Cooldown - Now) + " left.";
+            Verdict.Skipped = TSkipReason{TSkipReason::Cooldown, *LastSendTime + Cooldown - Now, 0};
             return Verdict;
         }
     }
 
     ForgetOldSends(Now);
-    const TCap Caps[] = {{CurrentOptions.HourlyCap, Hour, "hourly"}, {CurrentOptions.DailyCap, Day, "daily"}};
+    const TCap Caps[] = {{CurrentOptions.HourlyCap, Hour, true}, {CurrentOptions.DailyCap, Day, false}};
     for (const TCap& Cap : Caps) {
         if (Cap.Limit <= 0)
             continue;
@@ -137,9 +125,8 @@ TGuardVerdict TGuardRails::Decide(std::int32_t ChosenIntensity) {
         if (Sends.end() - InWindow >= Cap.Limit) {
             // The oldest stimulus that counts is the one whose slot frees first.
             const TSteadyTime Frees = *(Sends.end() - Cap.Limit) + Cap.Window;
-            Verdict.Note = "Skipped a match: the " + std::string(Cap.Name) + " cap of " +
-                           std::to_string(Cap.Limit) + " stimuli is reached; the next is allowed in " +
-                           TimeLeftText(Frees - Now) + ".";
+            Verdict.Skipped = TSkipReason{Cap.Hourly ? TSkipReason::HourlyCap : TSkipReason::DailyCap,
+                                          Frees - Now, Cap.Limit};
             return Verdict;
         }
     }
@@ -152,36 +139,35 @@ TGuardVerdict TGuardRails::Decide(std::int32_t ChosenIntensity) {
     Verdict.Send = true;
     Verdict.RampedUp = RampIntensity > ChosenIntensity;
     Verdict.Intensity = std::min(RampIntensity, CurrentOptions.Ceiling);
-    if (RampIntensity > ChosenIntensity && Verdict.Intensity < RampIntensity)
-        Verdict.IntensityNote = " (ramped up from " + std::to_string(ChosenIntensity) +
-                                ", held to the ceiling of " + std::to_string(CurrentOptions.Ceiling) + ")";
-    else if (RampIntensity > ChosenIntensity)
-        Verdict.IntensityNote = " (ramped up from " + std::to_string(ChosenIntensity) + ")";
-    else if (Verdict.Intensity < ChosenIntensity)
-        Verdict.IntensityNote = " (chosen " + std::to_string(ChosenIntensity) + ", held to the ceiling of " +
-                                std::to_string(CurrentOptions.Ceiling) + ")";
-
+    if (Verdict.Intensity < RampIntensity)
+        Verdict.HeldToCeiling = CurrentOptions.Ceiling;
     Verdict.RampIntensity = RampIntensity;
     return Verdict;
 }
 
-std::string TGuardRails::Count(const TGuardVerdict& Verdict) {
+void TGuardRails::Count(TGuardVerdict& Verdict, bool Ramp) {
     const TSteadyTime Now = SteadyClock();
     ForgetOldSends(Now);
     LastSendTime = Now;
-    LastRampIntensity = Verdict.RampIntensity;
+    if (Ramp)
+        LastRampIntensity = Verdict.RampIntensity;
     Sends.push_back(Now);
-    const TCap Caps[] = {{CurrentOptions.HourlyCap, Hour, "hourly"}, {CurrentOptions.DailyCap, Day, "daily"}};
+    const TCap Caps[] = {{CurrentOptions.HourlyCap, Hour, true}, {CurrentOptions.DailyCap, Day, false}};
     for (const TCap& Cap : Caps) {
         if (Cap.Limit <= 0)
             continue;
         const auto InWindow = std::find_if(Sends.begin(), Sends.end(),
                                            [&](TSteadyTime Sent) { return Sent > Now - Cap.Window; });
-        if (Sends.end() - InWindow == Cap.Limit)
-            return "The " + std::string(Cap.Name) + " cap of " + std::to_string(Cap.Limit) +
-                   " stimuli is reached: further matches are skipped until a slot frees.";
+        if (Sends.end() - InWindow == Cap.Limit) {
+            Verdict.CapReached = TCapReached{Cap.Hourly, Cap.Limit};
+            return;
+        }
     }
-    return {};
+}
+
+void TGuardRails::RampFrom(const TGuardVerdict& Verdict) {
+    LastSendTime = SteadyClock();
+    LastRampIntensity = Verdict.RampIntensity;
 }
 
 void TGuardRails::Pause(std::chrono::steady_clock::duration Length) {
@@ -206,18 +192,14 @@ std::optional<std::chrono::steady_clock::duration> TGuardRails::PauseLeft() cons
     return std::max(*PausedUntil - SteadyClock(), TSteadyDuration::zero());
 }
 
-std::optional<std::string> TGuardRails::Resume() {
+std::optional<int> TGuardRails::Resume() {
     if (!PausedUntil)
         return std::nullopt;
     PausedUntil.reset();
-    const int Swallowed = std::exchange(SwallowedMatches, 0);
-    if (Swallowed == 0)
-        return "The pause is over; no match came during it.";
-    return "The pause is over; it skipped " + std::to_string(Swallowed) +
-           (Swallowed == 1 ? " match." : " matches.");
+    return std::exchange(SwallowedMatches, 0);
 }
 
-std::optional<std::string> TGuardRails::EndPauseIfDue() {
+std::optional<int> TGuardRails::EndPauseIfDue() {
     if (PausedUntil && SteadyClock() >= *PausedUntil)
         return Resume();
     return std::nullopt;

@@ -1,6 +1,7 @@
 // The guard rails against fake steady and wall clocks: each case is a series of matches at given times,
 // with what each must answer.
-#include "watch/GuardRails.h"
+#include "engine/GuardRails.h"
+#include "engine/EngineText.h"
 
 #include <gmock/gmock.h>
 
@@ -16,6 +17,23 @@ using namespace std::chrono_literals;
 using testing::HasSubstr;
 
 namespace {
+
+// The log's sentences the engine makes of a verdict.
+std::string NoteOf(const TGuardVerdict& Verdict) {
+    if (Verdict.Skipped)
+        return SkipLine(*Verdict.Skipped);
+    if (Verdict.CapReached)
+        return CapReachedLine(*Verdict.CapReached);
+    return {};
+}
+std::string IntensityNoteOf(const TGuardVerdict& Verdict, std::int32_t Chosen) {
+    return IntensityNote({Chosen, Verdict.Intensity, Verdict.RampedUp, Verdict.HeldToCeiling, std::nullopt});
+}
+std::optional<std::string> PauseNoteOf(std::optional<int> Swallowed) {
+    if (!Swallowed)
+        return std::nullopt;
+    return PauseOverLine(*Swallowed);
+}
 
 using TSteadyTime = TGuardRails::TSteadyTime;
 using TWallTime = TGuardRails::TWallTime;
@@ -152,7 +170,7 @@ TEST_P(GuardRailsCaseTest, AnswersEachMatch) {
         if (Step.Sends != 0)
             EXPECT_EQ(Verdict.Intensity, Step.Sends);
         else
-            EXPECT_THAT(Verdict.Note, HasSubstr("Skipped a match"));
+            EXPECT_THAT(NoteOf(Verdict), HasSubstr("Skipped a match"));
     }
 }
 
@@ -178,8 +196,8 @@ TEST(GuardRailsTest, WithEverythingOffNothingIsNoted) {
         const TGuardVerdict Verdict = Rails.Match(100);
         EXPECT_TRUE(Verdict.Send);
         EXPECT_EQ(Verdict.Intensity, 100);
-        EXPECT_EQ(Verdict.Note, "");
-        EXPECT_EQ(Verdict.IntensityNote, "");
+        EXPECT_EQ(NoteOf(Verdict), "");
+        EXPECT_EQ(IntensityNoteOf(Verdict, 100), "");
     }
 }
 
@@ -190,32 +208,32 @@ TEST(GuardRailsTest, LinesSayHowLongIsLeftAndWhatWasSent) {
     Options.HourlyCap = 3;
     TGuardRails Rails = Clocks.Rails(Options);
 
-    EXPECT_EQ(Rails.Match(70).IntensityNote, "");
+    EXPECT_EQ(IntensityNoteOf(Rails.Match(70), 70), "");
     Clocks.Advance(30s);
-    EXPECT_EQ(Rails.Match(70).Note, "Skipped a match: the cooldown has 1 min left.");
+    EXPECT_EQ(NoteOf(Rails.Match(70)), "Skipped a match: the cooldown has 1 min left.");
     Clocks.Advance(59500ms);
-    EXPECT_EQ(Rails.Match(70).Note, "Skipped a match: the cooldown has 1 s left.");
+    EXPECT_EQ(NoteOf(Rails.Match(70)), "Skipped a match: the cooldown has 1 s left.");
     Clocks.Advance(500ms);
     const TGuardVerdict Ramped = Rails.Match(70);
     EXPECT_EQ(Ramped.Intensity, 75);
-    EXPECT_EQ(Ramped.IntensityNote, " (ramped up from 70, held to the ceiling of 75)");
+    EXPECT_EQ(IntensityNoteOf(Ramped, 70), " (ramped up from 70, held to the ceiling of 75)");
     EXPECT_TRUE(Ramped.RampedUp);
     Clocks.Advance(300s);
     const TGuardVerdict Third = Rails.Match(70);
     EXPECT_TRUE(Third.Send);
-    EXPECT_EQ(Third.Note,
+    EXPECT_EQ(NoteOf(Third),
               "The hourly cap of 3 stimuli is reached: further matches are skipped until a slot frees.");
     Clocks.Advance(300s);
-    EXPECT_EQ(Rails.Match(70).Note,
+    EXPECT_EQ(NoteOf(Rails.Match(70)),
               "Skipped a match: the hourly cap of 3 stimuli is reached; the next is allowed in 49 min.");
     // The time left is the steady clock's, whatever the wall clock says.
     Clocks.Wall -= 5h;
-    EXPECT_EQ(Rails.Match(70).Note,
+    EXPECT_EQ(NoteOf(Rails.Match(70)),
               "Skipped a match: the hourly cap of 3 stimuli is reached; the next is allowed in 49 min.");
 
     TGuardRails CeilingOnly = Clocks.Rails(Ceiling(40));
     const TGuardVerdict HeldDown = CeilingOnly.Match(70);
-    EXPECT_EQ(HeldDown.IntensityNote, " (chosen 70, held to the ceiling of 40)");
+    EXPECT_EQ(IntensityNoteOf(HeldDown, 70), " (chosen 70, held to the ceiling of 40)");
     EXPECT_FALSE(HeldDown.RampedUp);
 }
 
@@ -508,7 +526,7 @@ TEST(GuardRailsTest, PauseSwallowsMatchesAndCountsThemWhenItEnds) {
         Clocks.Advance(1min);
         const TGuardVerdict Verdict = Rails.Match(70);
         EXPECT_FALSE(Verdict.Send);
-        EXPECT_EQ(Verdict.Note, "") << "swallowed matches are told when the pause ends, in one line";
+        EXPECT_EQ(NoteOf(Verdict), "") << "swallowed matches are told when the pause ends, in one line";
     }
     // The end shown stays what it was when the pause began; what is left follows the steady clock.
     Clocks.Wall += 2h;
@@ -517,14 +535,14 @@ TEST(GuardRailsTest, PauseSwallowsMatchesAndCountsThemWhenItEnds) {
     EXPECT_EQ(Rails.EndPauseIfDue(), std::nullopt);
     Clocks.Advance(12min);
     EXPECT_EQ(Rails.PauseLeft(), std::chrono::steady_clock::duration::zero());
-    EXPECT_EQ(Rails.EndPauseIfDue(), "The pause is over; it skipped 3 matches.");
+    EXPECT_EQ(PauseNoteOf(Rails.EndPauseIfDue()), "The pause is over; it skipped 3 matches.");
     EXPECT_FALSE(Rails.Paused());
     EXPECT_TRUE(Rails.Match(70).Send) << "swallowed matches do not start the cooldown";
 
     // Given by its end on the wall clock, the pause lasts until then as the wall clock reads now.
     Rails.Pause(Clocks.Wall + 15min);
     EXPECT_EQ(Rails.PauseLeft(), std::chrono::steady_clock::duration(15min));
-    EXPECT_EQ(Rails.Resume(), "The pause is over; no match came during it.");
+    EXPECT_EQ(PauseNoteOf(Rails.Resume()), "The pause is over; no match came during it.");
     Clocks.Advance(5s);
     EXPECT_TRUE(Rails.Match(70).Send);
 }

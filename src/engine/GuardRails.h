@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/GuardRailOptions.h"
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -7,42 +9,38 @@
 #include <string>
 #include <vector>
 
-// The limits the user sets on stimuli sent because of a match. Zero (or 100 for the ceilings) is off, so a
-// default-made value changes nothing.
-struct TGuardRailOptions {
-    // The least number of seconds between two stimuli sent because of a match.
-    int CooldownSeconds = 0;
-    // At most this many stimuli in any hour and in any 24 hours.
-    int HourlyCap = 0;
-    int DailyCap = 0;
-    // Each stimulus within RampMinutes of the one before is RampStep points stronger, up to RampCeiling.
-    bool Ramp = false;
-    int RampMinutes = 0;
-    int RampStep = 0;
-    int RampCeiling = 100;
-    // No stimulus from a match is stronger than this.
-    int Ceiling = 100;
-
-    bool RampOn() const { return Ramp && RampMinutes > 0 && RampStep > 0; }
-    bool CapsOn() const { return HourlyCap > 0 || DailyCap > 0; }
-    bool operator==(const TGuardRailOptions&) const = default;
+// Why a match sends nothing; the log's sentence is made from it (EngineText.h).
+struct TSkipReason {
+    enum EKind { Cooldown, HourlyCap, DailyCap };
+    EKind Kind = Cooldown;
+    // How long until a match may send again, on the steady clock.
+    std::chrono::steady_clock::duration Left{};
+    // The cap that is reached (HourlyCap, DailyCap).
+    int Limit = 0;
 };
 
-// What to do about one match.
+// A cap that the stimulus just counted used up.
+struct TCapReached {
+    bool Hourly = true;
+    int Limit = 0;
+};
+
+// What the guard rails answer for one match, as values.
 struct TGuardVerdict {
     bool Send = false;
     // The intensity to send, when Send.
     std::int32_t Intensity = 0;
-    // Why the intensity differs from the chosen one (" (ramped up from 70)"), for the end of the log line
-    // of the stimulus; empty when it does not.
-    std::string IntensityNote;
-    // Whether the ramp raised the chosen intensity, for notes added after the guard rails'.
-    bool RampedUp = false;
     // The intensity before the ceiling, which the ramp builds on when this stimulus is counted.
     std::int32_t RampIntensity = 0;
-    // A line for the log: why the match was skipped, or that this stimulus used up a cap. May be empty:
-    // matches swallowed by a pause are counted, not logged one by one.
-    std::string Note;
+    // Whether the ramp raised the chosen intensity.
+    bool RampedUp = false;
+    // The ceiling, when it held the intensity down.
+    std::optional<std::int32_t> HeldToCeiling;
+    // Why nothing is sent; none when a pause swallowed the match (those are counted, not logged one by
+    // one) or when it sends.
+    std::optional<TSkipReason> Skipped;
+    // Set by counting: the cap this stimulus used up.
+    std::optional<TCapReached> CapReached;
 };
 
 // Decides for each match whether a stimulus is sent and how strong it is: cooldown, hourly and daily caps,
@@ -90,8 +88,13 @@ public:
     // The same answer without counting the stimulus, for one that may still be called off (a zap that
     // waits for its warning); Count it when it is sent. A match swallowed by a pause counts as one.
     TGuardVerdict Decide(std::int32_t ChosenIntensity);
-    // Counts a stimulus that Decide allowed as sent now; returns the note when it used up a cap.
-    std::string Count(const TGuardVerdict& Verdict);
+    // Counts a stimulus that Decide allowed as sent now; tells in Verdict.CapReached when it used up a cap.
+    // Ramp: whether the ramp builds on this stimulus from now on (a warning whose zap was called off does
+    // not raise the next one).
+    void Count(TGuardVerdict& Verdict, bool Ramp = true);
+    // A zap that waited for its counted warning went out now: the cooldown counts from it and the ramp
+    // builds on it; the caps counted it with its warning.
+    void RampFrom(const TGuardVerdict& Verdict);
 
     // Sends nothing for Length from now; a pause already on is moved.
     void Pause(std::chrono::steady_clock::duration Length);
@@ -103,11 +106,10 @@ public:
     std::optional<TWallTime> PauseEnd() const;
     // How long the pause still lasts (zero once it is due), for a timer that ends it.
     std::optional<std::chrono::steady_clock::duration> PauseLeft() const;
-    // Ends the pause now, when one is on, and returns the log line that says how many matches it
-    // swallowed.
-    std::optional<std::string> Resume();
+    // Ends the pause now, when one is on, and returns how many matches it swallowed.
+    std::optional<int> Resume();
     // Ends the pause when its time has come; what Match does first.
-    std::optional<std::string> EndPauseIfDue();
+    std::optional<int> EndPauseIfDue();
 
 private:
     TGuardRailOptions CurrentOptions;

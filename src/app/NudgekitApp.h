@@ -1,0 +1,18 @@
+#pragma once
+
+// The program as a whole, from start to end: the single-instance guard, the application object, the main
+// window with everything it builds (settings, shocker list, watching) and the hand-over of a second start
+// to this copy. Every thread it started is joined when Run returns.
+class TNudgekitApp {
+public:
+    TNudgekitApp(int& Argc, char** Argv);
+    TNudgekitApp(const TNudgekitApp&) = delete;
+    TNudgekitApp& operator=(const TNudgekitApp&) = delete;
+
+    // Runs until the user quits; the process's exit status.
+    int Run();
+
+private:
+    int& Argc;
+    char** Argv;
+};

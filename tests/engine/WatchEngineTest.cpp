@@ -1,0 +1,474 @@
+// Watching from start to stop without a display: a fake desktop retitles windows, fake devices record what
+// reaches the shocker, and the engine's events are collected as the window would show them.
+#include "engine/WatchEngine.h"
+#include "devices/PavlokDevice.h"
+#include "platform/fake/FakeTitleSource.h"
+#include "support/FakeHttpsServer.h"
+
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace std::chrono_literals;
+using testing::ElementsAre;
+
+namespace {
+
+// Records every stimulus; can be told to fail (all stimuli, or those whose text starts with FailOnly), or to
+// hang until released or abandoned.
+class TRecordingDevice : public IStimulusDevice {
+public:
+    void Zap(std::int32_t Intensity) override { Receive("Zap " + std::to_string(Intensity)); }
+    void Beep(std::int32_t Intensity) override { Receive("Beep " + std::to_string(Intensity)); }
+    void Vibrate(std::int32_t Intensity) override { Receive("Vibrate " + std::to_string(Intensity)); }
+    void Abandon() noexcept override {
+        {
+            std::lock_guard Lock(Mutex);
+            Abandoned = true;
+        }
+        Changed.notify_all();
+    }
+
+    std::optional<std::string> Failure;
+    std::string FailOnly;
+    bool Hang = false;
+
+    std::vector<std::string> Received() {
+        std::lock_guard Lock(Mutex);
+        return Stimuli;
+    }
+    bool WaitForStimuli(std::size_t Count, std::chrono::milliseconds Timeout = 10s) {
+        std::unique_lock Lock(Mutex);
+        return Changed.wait_for(Lock, Timeout, [&] { return Stimuli.size() >= Count; });
+    }
+    void Release() {
+        {
+            std::lock_guard Lock(Mutex);
+            Released = true;
+        }
+        Changed.notify_all();
+    }
+
+private:
+    std::mutex Mutex;
+    std::condition_variable Changed;
+    std::vector<std::string> Stimuli;
+    bool Released = false;
+    bool Abandoned = false;
+
+    void Receive(std::string Stimulus) {
+        std::unique_lock Lock(Mutex);
+        Stimuli.push_back(Stimulus);
+        Changed.notify_all();
+        if (Hang)
+            Changed.wait(Lock, [this] { return Released || Abandoned; });
+        if (Abandoned)
+            throw EStimulusDeviceError("Given up.");
+        if (Failure && Stimulus.starts_with(FailOnly))
+            throw EStimulusDeviceError(*Failure);
+    }
+};
+
+// The engine's events, as the window would receive them (from any thread).
+class TReports {
+public:
+    TEngineSubscriber Subscriber() {
+        return [this](const TEngineEvent& Event) {
+            std::lock_guard Lock(Mutex);
+            if (!Event.Line.empty())
+                Lines.push_back(Event.Line);
+            if (Event.Kind == TEngineEvent::PauseChanged)
+                Pauses.push_back(Event.PauseEnd ? "paused" : "resumed");
+            if (Event.Kind == TEngineEvent::SendsCounted)
+                SendCounts.push_back(std::to_string(Event.Sends.size()));
+            if (Event.Kind == TEngineEvent::Stopped)
+                Stops.push_back(Event.Line);
+            Changed.notify_all();
+        };
+    }
+    std::vector<std::string> LogLines() { return Copy(Lines); }
+    std::vector<std::string> PauseReports() { return Copy(Pauses); }
+    std::vector<std::string> SendReports() { return Copy(SendCounts); }
+    std::vector<std::string> StopReports() { return Copy(Stops); }
+    bool WaitForLines(std::size_t Count, std::chrono::milliseconds Timeout = 10s) {
+        std::unique_lock Lock(Mutex);
+        return Changed.wait_for(Lock, Timeout, [&] { return Lines.size() >= Count; });
+    }
+    bool WaitForPauseReports(std::size_t Count, std::chrono::milliseconds Timeout = 10s) {
+        std::unique_lock Lock(Mutex);
+        return Changed.wait_for(Lock, Timeout, [&] { return Pauses.size() >= Count; });
+    }
+
+private:
+    std::mutex Mutex;
+    std::condition_variable Changed;
+    std::vector<std::string> Lines, Pauses, SendCounts, Stops;
+
+    std::vector<std::string> Copy(const std::vector<std::string>& From) {
+        std::lock_guard Lock(Mutex);
+        return From;
+    }
+};
+
+TWatchRule Rule(std::shared_ptr<IStimulusDevice> Device, TStimulusType Type, std::int32_t Intensity,
+                std::u16string Text = u"Blocked by Cold Turkey", std::string Name = "Main window") {
+    return TWatchRule{std::move(Name), std::move(Text), Type, Intensity, {{std::move(Device), "Band", {}}}};
+}
+
+class WatchEngineTest : public testing::Test {
+protected:
+    std::shared_ptr<TFakeDesktop> Desktop = std::make_shared<TFakeDesktop>();
+    std::shared_ptr<TRecordingDevice> Device = std::make_shared<TRecordingDevice>();
+    TReports Reports;
+
+    std::unique_ptr<TWatchEngine> Start(TEngineSetup Setup, TReports& To) {
+        std::vector<std::unique_ptr<ITitleSource>> Sources;
+        Sources.push_back(Desktop->MakeSource());
+        auto Engine = std::make_unique<TWatchEngine>(std::move(Setup), std::move(Sources), To.Subscriber());
+        EXPECT_TRUE(Engine->WaitUntilListening(10s));
+        return Engine;
+    }
+    std::unique_ptr<TWatchEngine> Start(TStimulusType Type, std::int32_t Intensity,
+                                        TGuardRailOptions Limits = {},
+                                        std::optional<TZapWarning> Warning = {}) {
+        TEngineSetup Setup;
+        Setup.Rules.push_back(Rule(Device, Type, Intensity));
+        Setup.Limits = Limits;
+        Setup.WarnBeforeZap = Warning;
+        return Start(std::move(Setup), Reports);
+    }
+
+    // Window 1 leaves the page and comes back to it: one new match.
+    void Match(std::uint64_t Window = 1) {
+        Desktop->SetTitle(Window, std::string("New tab"));
+        Desktop->SetTitle(Window, std::string("Blocked by Cold Turkey - Browser"));
+        ASSERT_TRUE(Desktop->WaitUntilSeen());
+    }
+};
+
+TEST_F(WatchEngineTest, EachMatchSendsTheChosenStimulusOnceAndLogsIt) {
+    struct TCase {
+        TStimulusType Type;
+        std::int32_t Intensity;
+        const char* Sent;
+        const char* Line;
+    };
+    const TCase Cases[] = {
+        {stVibrate, 70, "Vibrate 70", "Triggered Vibrate at intensity 70"},
+        {stZap, 1, "Zap 1", "Triggered Zap at intensity 1"},
+        {stBeep, 100, "Beep 100", "Triggered Beep at intensity 100"},
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.Line);
+        Device = std::make_shared<TRecordingDevice>();
+        TReports CaseReports;
+        TEngineSetup Setup;
+        Setup.Rules.push_back(Rule(Device, Case.Type, Case.Intensity, u"Blocked"));
+        auto Engine = Start(std::move(Setup), CaseReports);
+        Desktop->SetTitle(7, std::string("Blocked - Browser"));
+        // The title changes but still shows the text: no new match.
+        Desktop->SetTitle(7, std::string("Blocked - Browser (2)"));
+        ASSERT_TRUE(Desktop->WaitUntilSeen());
+        Engine->WaitUntilHandled();
+        ASSERT_TRUE(Device->WaitForStimuli(1));
+        Engine.reset();
+        EXPECT_THAT(Device->Received(), ElementsAre(Case.Sent));
+        EXPECT_THAT(CaseReports.LogLines(), ElementsAre(Case.Line));
+        EXPECT_THAT(CaseReports.SendReports(), ElementsAre("1"));
+        Desktop->CloseWindow(7);
+    }
+}
+
+TEST_F(WatchEngineTest, TheLimitsDecideEachMatch) {
+    TGuardRailOptions Options;
+    Options.Ceiling = 40;
+    Options.HourlyCap = 2;
+    auto Engine = Start(stZap, 70, Options);
+    for (int I = 0; I < 3; ++I)
+        Match();
+    Engine->WaitUntilHandled();
+    ASSERT_TRUE(Device->WaitForStimuli(2));
+    Engine.reset();
+    EXPECT_THAT(Device->Received(), ElementsAre("Zap 40", "Zap 40"));
+    EXPECT_THAT(
+        Reports.LogLines(),
+        ElementsAre("Triggered Zap at intensity 40 (chosen 70, held to the ceiling of 40)",
+                    "Triggered Zap at intensity 40 (chosen 70, held to the ceiling of 40)",
+                    "The hourly cap of 2 stimuli is reached: further matches are skipped until a slot "
+                    "frees.",
+                    testing::StartsWith("Skipped a match: the hourly cap of 2 stimuli is reached; the "
+                                        "next is allowed in ")));
+}
+
+TEST_F(WatchEngineTest, APauseSwallowsMatchesUntilResumedOrRunOut) {
+    auto Engine = Start(stVibrate, 50);
+    Engine->TogglePause();
+    EXPECT_TRUE(Engine->Paused());
+    Match();
+    Engine->WaitUntilHandled();
+    Engine->TogglePause();
+    EXPECT_FALSE(Engine->Paused());
+    Match();
+    ASSERT_TRUE(Device->WaitForStimuli(1));
+    ASSERT_TRUE(Reports.WaitForLines(3));
+    const auto Lines = Reports.LogLines();
+    // std::regex, not MatchesRegex: GoogleTest's own regular expressions on Windows know no brackets.
+    EXPECT_TRUE(std::regex_match(Lines[0], std::regex(R"(Paused: matches send nothing until \d\d:\d\d\.)")))
+        << Lines[0];
+    EXPECT_EQ(Lines[1], "The pause is over; it skipped 1 match.");
+    EXPECT_EQ(Lines[2], "Triggered Vibrate at intensity 50");
+    EXPECT_THAT(Reports.PauseReports(), ElementsAre("paused", "resumed"));
+
+    // A short pause runs out by itself, on the engine's thread, without a match to notice it.
+    Engine.reset();
+    TReports Short;
+    TEngineSetup Setup;
+    Setup.Rules.push_back(Rule(Device, stVibrate, 50));
+    Setup.PauseLength = 200ms;
+    auto Brief = Start(std::move(Setup), Short);
+    Brief->TogglePause();
+    ASSERT_TRUE(Short.WaitForPauseReports(2));
+    EXPECT_THAT(Short.PauseReports(), ElementsAre("paused", "resumed"));
+    EXPECT_FALSE(Brief->Paused());
+}
+
+TEST_F(WatchEngineTest, AFailedStimulusIsLoggedAndWatchingGoesOn) {
+    Device->Failure = "Pavlok rejected the API token. Check it in \"Configure shockers\".";
+    auto Engine = Start(stBeep, 20);
+    Match();
+    Match();
+    ASSERT_TRUE(Reports.WaitForLines(4));
+    const auto Lines = Reports.LogLines();
+    EXPECT_EQ(std::count(Lines.begin(), Lines.end(), "Triggered Beep at intensity 20"), 2);
+    EXPECT_EQ(std::count(Lines.begin(), Lines.end(), *Device->Failure), 2);
+}
+
+TEST_F(WatchEngineTest, StoppingGivesUpAStimulusThatHangsAndJoinsItsWorker) {
+    // A device that cuts its call short when abandoned...
+    Device->Hang = true;
+    auto Engine = Start(stZap, 30);
+    Match();
+    ASSERT_TRUE(Device->WaitForStimuli(1));
+    Engine.reset();
+    // ... and a real one against a service that takes the request and never answers.
+    TFakeHttpsServer Silent;
+    Silent.SetReply({.Action = TFakeHttpsReply::TAction::NeverAnswer});
+    TEngineSetup Setup;
+    Setup.Rules.push_back(Rule(std::make_shared<TPavlokDevice>("token", Silent.Endpoint()), stZap, 30));
+    Engine = Start(std::move(Setup), Reports);
+    Match();
+    ASSERT_TRUE(Silent.WaitForRequests(1, 10s));
+    const auto Before = std::chrono::steady_clock::now();
+    Engine.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - Before, 1s);
+    EXPECT_EQ(Device->Received().size(), 1u);
+}
+
+TEST_F(WatchEngineTest, TheFirstRuleAnswersATitleChangeAndOnlyActiveRulesFire) {
+    auto Second = std::make_shared<TRecordingDevice>();
+    TEngineSetup Setup;
+    Setup.Rules.push_back(Rule(Device, stZap, 60, u"Cold Turkey", "Blocker"));
+    Setup.Rules.push_back(Rule(Second, stVibrate, 30, u"YouTube", "Video"));
+    Setup.Rules.push_back(Rule(Second, stBeep, 10, u"Off", "Switched off"));
+    Setup.RuleActive = [](const TWatchRule& Rule) { return Rule.Name != "Switched off"; };
+    auto Engine = Start(std::move(Setup), Reports);
+    Desktop->SetTitle(1, std::string("Cold Turkey - YouTube"));
+    Desktop->SetTitle(2, std::string("YouTube"));
+    Desktop->SetTitle(3, std::string("Off"));
+    ASSERT_TRUE(Desktop->WaitUntilSeen());
+    Engine->WaitUntilHandled();
+    ASSERT_TRUE(Device->WaitForStimuli(1));
+    ASSERT_TRUE(Second->WaitForStimuli(1));
+    Engine.reset();
+    EXPECT_THAT(Device->Received(), ElementsAre("Zap 60"));
+    EXPECT_THAT(Second->Received(), ElementsAre("Vibrate 30"));
+    EXPECT_THAT(Reports.LogLines(),
+                ElementsAre("Triggered Zap at intensity 60",
+                            "\"Video\" was passed over: \"Blocker\" answered the same title change.",
+                            "Triggered Vibrate at intensity 30"));
+}
+
+TEST_F(WatchEngineTest, ARuleWithTwoShockersHoldsEachToItsMaximumAndNamesIt) {
+    auto Collar = std::make_shared<TRecordingDevice>();
+    Collar->Failure = "The PiShock broker rejected the command: offline";
+    TEngineSetup Setup;
+    Setup.Rules.push_back(
+        TWatchRule{"Main window", u"Blocked", stZap, 70, {{Device, "Band", {}}, {Collar, "Collar", 20}}});
+    auto Engine = Start(std::move(Setup), Reports);
+    Desktop->SetTitle(1, std::string("Blocked"));
+    ASSERT_TRUE(Desktop->WaitUntilSeen());
+    ASSERT_TRUE(Reports.WaitForLines(3));
+    Engine.reset();
+    EXPECT_THAT(Device->Received(), ElementsAre("Zap 70"));
+    EXPECT_THAT(Collar->Received(), ElementsAre("Zap 20"));
+    EXPECT_THAT(Reports.LogLines(),
+                testing::UnorderedElementsAre(
+                    "Band: Triggered Zap at intensity 70",
+                    "Collar: Triggered Zap at intensity 20 (chosen 70, held to this shocker's maximum of 20)",
+                    "Collar: The PiShock broker rejected the command: offline"));
+}
+
+// "Warn before a zap": the warning at once, the zap after the delay only once the warning was delivered and
+// while a window still shows the text.
+class WarnFirstTest : public WatchEngineTest {
+protected:
+    static constexpr auto Delay = 300ms;
+
+    std::unique_ptr<TWatchEngine> StartWarning(TGuardRailOptions Options = {}, std::int32_t Intensity = 60,
+                                               TZapWarning Warning = {stBeep, 20, Delay}) {
+        return Start(stZap, Intensity, Options, Warning);
+    }
+
+    static constexpr const char* WarningLine =
+        "Triggered Beep at intensity 20 as a warning: the zap follows in 0.3 s unless the page is left";
+};
+
+TEST_F(WarnFirstTest, TheZapFollowsTheWarningWhenThePageStays) {
+    auto Engine = StartWarning();
+    const auto Start = std::chrono::steady_clock::now();
+    Match();
+    ASSERT_TRUE(Device->WaitForStimuli(2));
+    EXPECT_GE(std::chrono::steady_clock::now() - Start, Delay);
+    Engine.reset();
+    EXPECT_THAT(Device->Received(), ElementsAre("Beep 20", "Zap 60"));
+    EXPECT_THAT(Reports.LogLines(), ElementsAre(WarningLine, "Triggered Zap at intensity 60"));
+}
+
+TEST_F(WarnFirstTest, TheZapWaitsForItsWarningToBeDelivered) {
+    Device->Hang = true;
+    auto Engine = StartWarning();
+    Match();
+    ASSERT_TRUE(Device->WaitForStimuli(1));
+    // Well past the delay, the warning is still on its way: no zap may come out of nowhere.
+    EXPECT_FALSE(Device->WaitForStimuli(2, Delay * 3));
+    Device->Hang = false;
+    Device->Release();
+    ASSERT_TRUE(Device->WaitForStimuli(2));
+    Engine.reset();
+    EXPECT_THAT(Device->Received(), ElementsAre("Beep 20", "Zap 60"));
+}
+
+TEST_F(WarnFirstTest, EverythingThatEndsTheWarningCallsTheZapOff) {
+    struct TCase {
+        const char* Name;
+        std::function<void(TFakeDesktop&, std::unique_ptr<TWatchEngine>&)> Action;
+        std::vector<std::string> Lines; // after the warning's
+        bool WarningFails = false;
+    };
+    const TCase Cases[] = {
+        {"the title changes away",
+         [](TFakeDesktop& Desktop, auto&) { Desktop.SetTitle(1, std::string("New tab - Browser")); },
+         {"Zap cancelled: the page was left within 0.3 s."}},
+        {"the window closes",
+         [](TFakeDesktop& Desktop, auto&) { Desktop.CloseWindow(1); },
+         {"Zap cancelled: the page was left within 0.3 s."}},
+        {"matches are paused",
+         [](TFakeDesktop&, auto& Engine) { Engine->TogglePause(); },
+         {"", "Zap cancelled: matches are paused."}},
+        {"watching stops",
+         [](TFakeDesktop&, auto& Engine) { Engine.reset(); },
+         {"Zap cancelled: watching stopped."}},
+        {"the title source fails",
+         [](TFakeDesktop& Desktop, auto&) { Desktop.Fail("The X display is gone. Start watching again."); },
+         {"Zap cancelled: watching stopped.", "The X display is gone. Start watching again."}},
+        {"the warning cannot be sent",
+         [](TFakeDesktop&, auto&) {},
+         {"The service answered 429.", "Zap cancelled: the warning could not be sent."},
+         true},
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        Device = std::make_shared<TRecordingDevice>();
+        if (Case.WarningFails) {
+            Device->Failure = "The service answered 429.";
+            Device->FailOnly = "Beep";
+        }
+        TReports CaseReports;
+        TEngineSetup Setup;
+        Setup.Rules.push_back(Rule(Device, stZap, 60));
+        Setup.WarnBeforeZap = TZapWarning{stBeep, 20, Delay};
+        auto Engine = Start(std::move(Setup), CaseReports);
+        Match();
+        ASSERT_TRUE(Device->WaitForStimuli(1));
+        Case.Action(*Desktop, Engine);
+        ASSERT_TRUE(CaseReports.WaitForLines(1 + Case.Lines.size()));
+        if (Engine)
+            Engine->WaitUntilHandled();
+        Engine.reset();
+        EXPECT_THAT(Device->Received(), ElementsAre("Beep 20"));
+        auto Lines = CaseReports.LogLines();
+        ASSERT_EQ(Lines.size(), 1 + Case.Lines.size());
+        EXPECT_EQ(Lines[0], WarningLine);
+        for (std::size_t Index = 0; Index < Case.Lines.size(); ++Index) {
+            if (!Case.Lines[Index].empty()) {
+                EXPECT_EQ(Lines[Index + 1], Case.Lines[Index]);
+            }
+        }
+        Desktop = std::make_shared<TFakeDesktop>();
+    }
+}
+
+TEST_F(WarnFirstTest, TheZapIsDecidedAgainWhenItsTimeComes) {
+    // The ceiling goes down to 10 during the wait: the zap follows it down.
+    auto Engine = StartWarning({}, 80);
+    Match();
+    ASSERT_TRUE(Device->WaitForStimuli(1));
+    TGuardRailOptions Lower;
+    Lower.Ceiling = 10;
+    Engine->SetLimits(Lower);
+    ASSERT_TRUE(Device->WaitForStimuli(2));
+    Engine.reset();
+    EXPECT_THAT(Device->Received(), ElementsAre("Beep 20", "Zap 10"));
+}
+
+TEST_F(WarnFirstTest, WarningsAreLimitedAndCountedLikeEveryStimulusFromAMatch) {
+    TGuardRailOptions Options;
+    Options.Ceiling = 30;
+    Options.HourlyCap = 1;
+    Options.CooldownSeconds = 3600;
+    auto Engine = StartWarning(Options, 60, {stVibrate, 90, Delay});
+    Match();
+    ASSERT_TRUE(Device->WaitForStimuli(1));
+    // Leaving calls the zap off; coming back again and again sends no further warning.
+    Desktop->SetTitle(1, std::string("New tab"));
+    ASSERT_TRUE(Reports.WaitForLines(3));
+    for (int Again = 0; Again < 4; ++Again)
+        Match();
+    Engine->WaitUntilHandled();
+    Engine.reset();
+    EXPECT_THAT(Device->Received(), ElementsAre("Vibrate 30"));
+    const auto Lines = Reports.LogLines();
+    ASSERT_EQ(Lines.size(), 7u);
+    EXPECT_EQ(Lines[0],
+              "Triggered Vibrate at intensity 30 (chosen 90, held to the ceiling of 30) as a warning: "
+              "the zap follows in 0.3 s unless the page is left");
+    EXPECT_EQ(Lines[1],
+              "The hourly cap of 1 stimuli is reached: further matches are skipped until a slot frees.");
+    EXPECT_EQ(Lines[2], "Zap cancelled: the page was left within 0.3 s.");
+    EXPECT_THAT(Lines[3], testing::StartsWith("Skipped a match: the cooldown has "));
+}
+
+TEST_F(WatchEngineTest, ATitleSourceThatCannotWatchIsLoggedAndStopsWatching) {
+    Desktop->Fail("No X display to watch. Start Nudgekit in your desktop session.");
+    TEngineSetup Setup;
+    Setup.Rules.push_back(Rule(Device, stVibrate, 50));
+    std::vector<std::unique_ptr<ITitleSource>> Sources;
+    Sources.push_back(Desktop->MakeSource());
+    TWatchEngine Engine(std::move(Setup), std::move(Sources), Reports.Subscriber());
+    EXPECT_FALSE(Engine.WaitUntilListening(10s));
+    ASSERT_TRUE(Reports.WaitForLines(1));
+    EXPECT_THAT(Reports.StopReports(),
+                ElementsAre("No X display to watch. Start Nudgekit in your desktop session."));
+}
+
+} // namespace
