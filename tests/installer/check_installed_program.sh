@@ -23,7 +23,7 @@
 # Usage: tests/installer/check_installed_program.sh [OUTPUT_DIR]
 #   Needs DISPLAY (an X server with a window manager, as scripts/test.sh starts), dist/ from
 #   scripts/package-windows.sh and the helpers from scripts/build-windows.sh --tests. Screenshots and logs go
-#   to OUTPUT_DIR (build-windows/installed-program/ by default; not under /tmp, which the test replaces).
+#   to OUTPUT_DIR (build-windows/installed-program/ by default).
 #   Exits non-zero when a check fails.
 set -uo pipefail
 cd "$(dirname "$0")/../.." || exit 1
@@ -54,10 +54,22 @@ PATH=$PATH:/usr/sbin:/sbin
 ip link set lo up || { echo "The test's network namespace could not bring up its loopback." >&2; exit 1; }
 # The X server's socket comes along into the private /tmp; its abstract socket stays in the machine's
 # network namespace.
-if [ -d /tmp/.X11-unix ]; then
-    mkdir "$NUDGEKIT_PRIVATE_TMP/.X11-unix"
-    mount --bind /tmp/.X11-unix "$NUDGEKIT_PRIVATE_TMP/.X11-unix" || exit 1
-fi
+# So do the checkout, the output folder and the user's folders where they live in /tmp themselves (a CI
+# clone may).
+bring_into_private_tmp() { # path
+    case "$1" in
+    /tmp/?*)
+        mkdir -p "$NUDGEKIT_PRIVATE_TMP${1#/tmp}"
+        mount --bind "$1" "$NUDGEKIT_PRIVATE_TMP${1#/tmp}" || exit 1
+        ;;
+    esac
+}
+[ -d /tmp/.X11-unix ] && bring_into_private_tmp /tmp/.X11-unix
+Out=$(realpath -m "${1:-build-windows/installed-program}")
+mkdir -p "$Out"
+for Place in "$Root" "$Out" "$HOME" "${XDG_RUNTIME_DIR:-}"; do
+    [ -d "$Place" ] && bring_into_private_tmp "$(realpath "$Place")"
+done
 mount --rbind "$NUDGEKIT_PRIVATE_TMP" /tmp || {
     echo "The test's private /tmp could not be mounted." >&2
     exit 1
@@ -69,9 +81,7 @@ xdotool getdisplaygeometry >/dev/null 2>&1 || {
     exit 1
 }
 
-Out=$(realpath -m "${1:-build-windows/installed-program}")
-rm -rf "$Out"
-mkdir -p "$Out"
+rm -rf "${Out:?}"/*
 Version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-windows/CMakeCache.txt)
 Setup=$Root/dist/Nudgekit-$Version-setup.exe
 Zip=$Root/dist/Nudgekit-$Version-win64.zip
