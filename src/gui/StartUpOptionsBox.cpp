@@ -18,12 +18,14 @@ TStartUpOptionsBox::TStartUpOptionsBox(QWidget* Parent) : QGroupBox(" Starting "
 }
 
 void TStartUpOptionsBox::Load(const TSettings& Settings) {
-    StartWatchingCheckBox->setChecked(ReadStartWatchingOption(Settings));
+    LoadedStartWatching = ReadStartWatchingOption(Settings);
+    StartWatchingCheckBox->setChecked(LoadedStartWatching);
     StartAtLoginCheckBox->setChecked(TAutostartEntry().Exists());
 }
 
 void TStartUpOptionsBox::Save(TSettings& Settings) const {
-    WriteStartWatchingOption(Settings, StartWatchingCheckBox->isChecked());
+    if (StartWatchingCheckBox->isChecked() != LoadedStartWatching)
+        WriteStartWatchingOption(Settings, StartWatchingCheckBox->isChecked());
     const TAutostartEntry Entry;
     const bool Wanted = StartAtLoginCheckBox->isChecked();
     // Left alone when it already agrees: an entry the user edited keeps the edits.

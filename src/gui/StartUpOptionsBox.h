@@ -22,4 +22,6 @@ public:
 private:
     QCheckBox* StartWatchingCheckBox;
     QCheckBox* StartAtLoginCheckBox;
+    // Written only when changed, so that OK without a change leaves the file as it is.
+    bool LoadedStartWatching = false;
 };
