@@ -8,14 +8,13 @@
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QWidget>
 
 #include <cassert>
 #include <exception>
-#include <filesystem>
-#include <system_error>
 
 namespace {
 
@@ -68,8 +67,7 @@ void TOpenShockTokenRequest::StopWaiting() {
         SharedTokenListener().Cancel();
     Waiting = false;
     if (!ForwardingFile.empty()) {
-        std::error_code Ignored;
-        std::filesystem::remove(std::filesystem::u8path(ForwardingFile), Ignored);
+        QFile::remove(QString::fromStdString(ForwardingFile));
         ForwardingFile.clear();
     }
 }
