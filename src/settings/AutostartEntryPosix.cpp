@@ -108,7 +108,11 @@ bool TAutostartEntry::NamesThisProgram() const {
     const auto Arguments = Text ? DesktopEntryExecArguments(*Text) : std::nullopt;
     // The file an update put in place of the running one is this program too.
     const std::string Program = WithoutDeletedMark(ProgramFile());
-    return Arguments && !Arguments->empty() && Arguments->front() == Program && IsProgramFile(Program);
+    if (!Arguments || Arguments->empty() || !IsProgramFile(Program))
+        return false;
+    // Another name of the same file (a link) starts it too.
+    std::error_code Ignored;
+    return Arguments->front() == Program || std::filesystem::equivalent(Arguments->front(), Program, Ignored);
 }
 
 void TAutostartEntry::Create() const {
