@@ -11,6 +11,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -213,8 +214,9 @@ TEST(OpenShockTokenListener, RestsWhenNoDescriptorIsLeftInsteadOfSpinning) {
     rlimit Low = Old;
     Low.rlim_cur = static_cast<rlim_t>(Client.native_handle() + 64);
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &Low), 0);
-    for (int Fd; (Fd = ::dup(0)) >= 0;)
+    for (int Fd; (Fd = ::dup(Client.native_handle())) >= 0;)
         Fillers.push_back(Fd);
+    EXPECT_EQ(errno, EMFILE);
     Client.connect({asio::ip::address_v4::loopback(), Waiting.Port});
 
     rusage Before{};
