@@ -97,6 +97,7 @@ Section "Install"
     ; The files of an older version go first, so none of them is left beside the new ones. Its uninstaller
     ; runs in place (_?=) and leaves the data folder alone, as it always does.
     ReadRegStr $0 HKCU "${UNINSTALL_KEY}" "InstallLocation"
+    StrCpy $R0 $0
     StrCmp $0 "" fresh
     IfFileExists "$0\${UNINSTALLER}" 0 fresh
     ; /KEEPRUN: the start at login stays, as the new program takes the old one's place.
@@ -107,6 +108,18 @@ fresh:
     SetOutPath "$INSTDIR"
     WriteUninstaller "$INSTDIR\${UNINSTALLER}"
     CreateShortcut "$SMPROGRAMS\${NAME}.lnk" "$INSTDIR\nudgekit.exe" "" "$INSTDIR\nudgekit.exe" 0
+    ; An upgrade into another folder: the start at login still names the program just removed from the old
+    ; one, and now names this one. A value that starts another copy is left alone (StrCmp ignores case, as
+    ; Windows paths do).
+    StrCmp $R0 "" runkept
+    StrCmp $R0 $INSTDIR runkept
+    ReadRegStr $1 HKCU "${RUN_KEY}" "${NAME}"
+    StrCpy $2 '"$R0\nudgekit.exe"'
+    StrLen $3 $2
+    StrCpy $4 $1 $3
+    StrCmp $4 $2 0 runkept
+    WriteRegStr HKCU "${RUN_KEY}" "${NAME}" '"$INSTDIR\nudgekit.exe" --minimized'
+runkept:
 
     WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "${NAME}"
     WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\nudgekit.exe,0"

@@ -47,6 +47,9 @@ int TNudgekitApp::Run() {
         return 0;
     TNudgekitApplication Application(Argc, Argv);
     TMainForm MainForm;
+    // A data folder where a second copy cannot be detected does not keep the program from starting.
+    if (!Instance->Problem().empty())
+        MainForm.Log(Instance->Problem());
     // Answered once the window is in front: a later start that hears nothing knows this copy is stuck.
     Instance->SetKnockHandler([&MainForm](TSingleInstance::TAnswer Answer) {
         QMetaObject::invokeMethod(

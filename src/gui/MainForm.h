@@ -186,5 +186,7 @@ private:
     // starts from these.
     std::vector<std::int64_t> CountedSends;
     std::optional<std::int64_t> CountedLastSend;
+    // The limits the session watches with, for the Options dialog to change only what the user changed.
+    TGuardRailOptions SessionGuardRailOptions;
     QString BaseCaption;
 };

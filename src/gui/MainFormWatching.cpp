@@ -10,6 +10,7 @@
 #include "gui/WarnFirstBox.h"
 #include "platform/LocalTime.h"
 #include "platform/TitleSources.h"
+#include "settings/GuardRailKeys.h"
 #include "shockers/ShockerMaximum.h"
 
 #include <QComboBox>
@@ -73,6 +74,7 @@ void TMainForm::StartWatching() {
     Setup.Limits = AppSettings->GuardRailOptions();
     Setup.KeptSends = CountedSends;
     Setup.KeptLastSend = CountedLastSend;
+    const TGuardRailOptions Limits = Setup.Limits;
 
     // The window's choices are the one rule.
     TWatchRule Rule;
@@ -108,6 +110,7 @@ void TMainForm::StartWatching() {
     });
     Session =
         std::make_unique<TWatchEngine>(std::move(Setup), std::move(Sources.Sources), NewBridge->Subscriber());
+    SessionGuardRailOptions = Limits;
     Bridge = NewBridge.release();
     CreateTrayIcon();
     ShowDeviceState("No stimulus sent yet");
@@ -265,24 +268,40 @@ void TMainForm::StopWatchingRequested() {
 }
 
 void TMainForm::OptionsMenuItemClick() {
-    // Limits that cannot be used show their defaults here, for the user to correct.
+    // The file may have been corrected (or spoiled) since it was read: the dialog shows what it holds now.
+    // Values that cannot be used show their defaults, and the dialog says which and why.
+    AppSettings->ReadFileAgain();
     TOptionsForm Form(AppSettings->GuardRailOptionsToEdit(), this);
+    Form.ShowSettingsProblems(AppSettings->OptionsProblems());
     const TWarnFirstOptions WarnFirst = AppSettings->WarnFirstOptionsToEdit();
     Form.WarnFirst()->SetOptions(WarnFirst);
     Form.StartUpOptions()->Load(*AppSettings);
     if (Form.exec() != QDialog::Accepted)
         return;
-    // Written only once the user changed it, so a file that never had the section keeps its bytes; the
-    // next start of watching uses it.
-    if (Form.WarnFirst()->GetOptions() != WarnFirst)
-        AppSettings->SetWarnFirstOptions(Form.WarnFirst()->GetOptions());
-    const TGuardRailOptions Options = Form.GetOptions();
-    if (Session)
-        Session->SetLimits(Options);
-    AppSettings->SetGuardRailOptions(Options);
-    if (Options.CapsOn() && !CountedSends.empty())
+    // Only what the user changed is written: a value left alone keeps its bytes in the file, even one that
+    // cannot be used, which then still stops watching rather than turning into its default. The next start
+    // of watching uses them.
+    AppSettings->SetWarnFirstOptions(Form.WarnFirst()->GetOptions(), WarnFirst);
+    const TGuardRailOptions Shown = Form.ShownOptions();
+    const TGuardRailOptions Edited = Form.GetOptions();
+    AppSettings->SetGuardRailOptions(Edited, Shown);
+    if (Session) {
+        // The session takes what the file now says; while a value there still cannot be used, it keeps its
+        // own limit for it, never the default the field showed.
+        try {
+            SessionGuardRailOptions = AppSettings->GuardRailOptions();
+        } catch (const std::exception&) {
+            for (const TGuardRailKey& Key : GuardRailKeys)
+                if (Edited.*Key.Member != Shown.*Key.Member)
+                    SessionGuardRailOptions.*Key.Member = Edited.*Key.Member;
+            if (Edited.Ramp != Shown.Ramp)
+                SessionGuardRailOptions.Ramp = Edited.Ramp;
+        }
+        Session->SetLimits(SessionGuardRailOptions);
+    }
+    if (Edited.CapsOn() && !CountedSends.empty())
         AppSettings->SetGuardRailSends(CountedSends);
-    if (Options.CooldownSeconds > 0 && CountedLastSend)
+    if (Edited.CooldownSeconds > 0 && CountedLastSend)
         AppSettings->SetGuardRailLastSend(*CountedLastSend);
     // The settings are kept even when the autostart entry could not be written; its error comes after.
     std::exception_ptr EntryError;
@@ -291,7 +310,9 @@ void TMainForm::OptionsMenuItemClick() {
     } catch (...) {
         EntryError = std::current_exception();
     }
-    AppSettings->Save();
+    // A dialog closed with OK but without a change leaves the file as it is, byte for byte.
+    if (AppSettings->HasUnsavedChanges())
+        AppSettings->Save();
     if (EntryError)
         std::rethrow_exception(EntryError);
 }

@@ -41,9 +41,17 @@ QGroupBox* MakeGroup(const QString& Caption, const char* ObjectName, QWidget* Pa
 
 } // namespace
 
-TOptionsForm::TOptionsForm(const TGuardRailOptions& Options, QWidget* Owner) : QDialog(Owner) {
+TOptionsForm::TOptionsForm(const TGuardRailOptions& Options, QWidget* Owner)
+    : QDialog(Owner), FileOptions(Options) {
     setObjectName("OptionsForm");
     setWindowTitle("Options");
+
+    SettingsProblemLabel = new QLabel(this);
+    SettingsProblemLabel->setObjectName("SettingsProblemLabel");
+    SettingsProblemLabel->setWordWrap(true);
+    SettingsProblemLabel->setTextFormat(Qt::PlainText);
+    SettingsProblemLabel->setMaximumWidth(420);
+    SettingsProblemLabel->hide();
 
     QFormLayout* Rows = nullptr;
     auto* LimitsGroupBox = MakeGroup(" Stimuli from matches ", "LimitsGroupBox", this, Rows);
@@ -95,6 +103,7 @@ TOptionsForm::TOptionsForm(const TGuardRailOptions& Options, QWidget* Owner) : Q
 
     auto* Layout = new QVBoxLayout(this);
     Layout->setContentsMargins(8, 8, 8, 8);
+    Layout->addWidget(SettingsProblemLabel);
     Layout->addWidget(LimitsGroupBox);
     Layout->addWidget(RampGroupBox);
     Layout->addWidget(WarnFirstBox);
@@ -106,6 +115,27 @@ TOptionsForm::TOptionsForm(const TGuardRailOptions& Options, QWidget* Owner) : Q
     connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
     RampCheckBoxClick();
+    OpenedOptions = GetOptions();
+}
+
+void TOptionsForm::ShowSettingsProblems(const std::vector<std::string>& Problems) {
+    std::string Text;
+    for (const std::string& Problem : Problems)
+        Text += " " + Problem;
+    SettingsProblemLabel->setText(
+        QString::fromStdString("Some values in the settings file cannot be used, so their fields show the "
+                               "defaults; OK leaves a value you do not change as the file has it." +
+                               Text));
+    SettingsProblemLabel->setVisible(!Problems.empty());
+}
+
+TGuardRailOptions TOptionsForm::ShownOptions() const {
+    TGuardRailOptions Shown = OpenedOptions;
+    if (!Shown.Ramp && RampCheckBox->isChecked())
+        for (int TGuardRailOptions::*Member :
+             {&TGuardRailOptions::RampMinutes, &TGuardRailOptions::RampStep, &TGuardRailOptions::RampCeiling})
+            Shown.*Member = FileOptions.*Member;
+    return Shown;
 }
 
 void TOptionsForm::RampCheckBoxClick() {

@@ -4,7 +4,11 @@
 
 #include <QDialog>
 
+#include <string>
+#include <vector>
+
 class QCheckBox;
+class QLabel;
 class QPushButton;
 class QSpinBox;
 class TStartUpOptionsBox;
@@ -19,6 +23,12 @@ public:
     TOptionsForm(const TGuardRailOptions& Options, QWidget* Owner);
 
     TGuardRailOptions GetOptions() const;
+    // What the fields stood for when the dialog opened: a limit whose value still equals this one was not
+    // changed by the user, and is left as the file has it. Turning the ramp on counts its shown values as
+    // changes where the file had others (a ramp that was never set reads as 0 minutes and shows 1).
+    TGuardRailOptions ShownOptions() const;
+    // Says above the fields which values in the file cannot be used, and why; nothing when none.
+    void ShowSettingsProblems(const std::vector<std::string>& Problems);
     // The start-up group, which loads and saves its values itself.
     TStartUpOptionsBox* StartUpOptions() const { return StartUpOptionsBox; }
     // The warning before a zap; the caller fills it and reads it back.
@@ -27,6 +37,9 @@ public:
 private:
     void RampCheckBoxClick();
 
+    TGuardRailOptions FileOptions;
+    TGuardRailOptions OpenedOptions;
+    QLabel* SettingsProblemLabel;
     QSpinBox* CooldownSpinEdit;
     QSpinBox* HourlyCapSpinEdit;
     QSpinBox* DailyCapSpinEdit;

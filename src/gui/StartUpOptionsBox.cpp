@@ -18,16 +18,21 @@ TStartUpOptionsBox::TStartUpOptionsBox(QWidget* Parent) : QGroupBox(" Starting "
 }
 
 void TStartUpOptionsBox::Load(const TSettings& Settings) {
-    StartWatchingCheckBox->setChecked(ReadStartWatchingOption(Settings));
-    StartAtLoginCheckBox->setChecked(TAutostartEntry().Exists());
+    LoadedStartWatching = ReadStartWatchingOption(Settings);
+    StartWatchingCheckBox->setChecked(LoadedStartWatching);
+    // An entry that starts another program file (a copy elsewhere, one an update removed) is not ours.
+    LoadedStartAtLogin = TAutostartEntry().NamesThisProgram();
+    StartAtLoginCheckBox->setChecked(LoadedStartAtLogin);
 }
 
 void TStartUpOptionsBox::Save(TSettings& Settings) const {
-    WriteStartWatchingOption(Settings, StartWatchingCheckBox->isChecked());
+    if (StartWatchingCheckBox->isChecked() != LoadedStartWatching)
+        WriteStartWatchingOption(Settings, StartWatchingCheckBox->isChecked());
     const TAutostartEntry Entry;
     const bool Wanted = StartAtLoginCheckBox->isChecked();
-    // Left alone when it already agrees: an entry the user edited keeps the edits.
-    if (Wanted == Entry.Exists())
+    // Left alone when the user did not change the box: an entry the user edited keeps the edits, and one
+    // of another copy is not removed behind the user's back. Ticking it replaces one naming another file.
+    if (Wanted == LoadedStartAtLogin)
         return;
     if (Wanted)
         Entry.Create();

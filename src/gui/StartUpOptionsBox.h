@@ -12,7 +12,7 @@ class TStartUpOptionsBox : public QGroupBox {
 public:
     explicit TStartUpOptionsBox(QWidget* Parent = nullptr);
 
-    // Shows the setting, and whether the autostart entry exists now.
+    // Shows the setting, and whether an autostart entry that starts this program file exists now.
     void Load(const TSettings& Settings);
     // Changes the setting in the document (the caller saves it), and creates or removes the autostart
     // entry when its box no longer says what the system has. Raises the entry's error, the setting
@@ -22,4 +22,7 @@ public:
 private:
     QCheckBox* StartWatchingCheckBox;
     QCheckBox* StartAtLoginCheckBox;
+    // Written only when changed, so that OK without a change leaves the file as it is.
+    bool LoadedStartWatching = false;
+    bool LoadedStartAtLogin = false;
 };

@@ -12,7 +12,14 @@
 // it claimed, asks the running copy to come forward, waits for its answer, and ends.
 //
 // The platform's own means: a lock file and a local socket in the data folder on POSIX, a named mutex and a
-// named pipe of the session on Windows, each open to the user alone.
+// named pipe of the session on Windows, each open to the user alone. On POSIX their names carry the
+// computer's name: a home folder shared by several computers (NFS) holds one copy per computer, since a
+// copy on another computer runs in another session and its socket cannot be reached from here; without
+// the name, its lock would make this start wait for an answer that cannot come.
+//
+// Where the means cannot be made (a read-only data folder, a file system without private permissions or
+// local sockets, a pipe name another account took), the copy still starts and Problem says that a second
+// copy cannot be detected; the log shows it once.
 class TSingleInstance {
 public:
     // Tells the later start that knocked that the window is in front. Callable on any thread, once; a knock
@@ -29,6 +36,8 @@ public:
     // fails for another reason than a copy holding it. An empty Key (no data folder to name) guards nothing
     // and gets an instance that listens to nothing.
     static std::unique_ptr<TSingleInstance> Claim(std::string_view Key);
+    // The same as the computer named Host would claim it; Claim gives this computer's name.
+    static std::unique_ptr<TSingleInstance> Claim(std::string_view Key, std::string_view Host);
 
     ~TSingleInstance();
     TSingleInstance(const TSingleInstance&) = delete;
@@ -45,6 +54,10 @@ public:
     // What a later start says when the running copy does not answer.
     static std::string NotRespondingMessage();
 
+    // Why a second copy cannot be detected or brought forward, a finished sentence for the log; empty when
+    // the means work.
+    const std::string& Problem() const { return ProblemText; }
+
     struct TListener;
 
 private:
@@ -54,4 +67,5 @@ private:
     std::mutex HandlerLock;
     std::function<void(TAnswer)> Handler;
     std::unique_ptr<TListener> Listener;
+    std::string ProblemText;
 };

@@ -61,15 +61,16 @@ bool TSettings::ShowWelcomeMessage() const {
 }
 
 void TSettings::SetShowWelcomeMessage(bool Value) {
-    IniFile.WriteString(GeneralSection, ShowWelcomeMessageKey, Value ? "1" : "0");
+    Write(GeneralSection, ShowWelcomeMessageKey, Value ? "1" : "0");
 }
 
 TGuardRailOptions TSettings::GuardRailOptions() const {
-    return ReadGuardRailOptions(true);
+    return ReadGuardRailOptions(nullptr);
 }
 
 TGuardRailOptions TSettings::GuardRailOptionsToEdit() const {
-    return ReadGuardRailOptions(false);
+    std::vector<std::string> Ignored;
+    return ReadGuardRailOptions(&Ignored);
 }
 
 void TSettings::CheckReadable() const {
@@ -82,8 +83,8 @@ void TSettings::CheckReadable() const {
 }
 
 int TSettings::ReadCheckedNumber(std::string_view Section, std::string_view Key, int Least, int Most,
-                                 int Default, bool Strict, std::string_view AllowedText,
-                                 bool (*Allowed)(int)) const {
+                                 int Default, std::vector<std::string>* Problems,
+                                 std::string_view AllowedText, bool (*Allowed)(int)) const {
     // A missing key is the default; a value that is there but cannot be used is never taken as off.
     const std::string Text = IniFile.ReadString(Section, Key, MissingValue);
     if (Text == MissingValue)
@@ -93,62 +94,93 @@ int TSettings::ReadCheckedNumber(std::string_view Section, std::string_view Key,
                         (Allowed == nullptr || Allowed(Value));
     if (Usable)
         return Value;
-    if (!Strict)
-        return Default;
-    throw ELimitsUnusable("The limits on stimuli in \"" + IniFile.FilePath() + "\" cannot be used: \"" +
-                          std::string(Key) + "=" + Text + "\" in [" + std::string(Section) + "] is not " +
-                          (AllowedText.empty() ? RangeText(Least, Most) : std::string(AllowedText)) + "." +
-                          std::string(BadValueAdvice));
+    const std::string Why = "\"" + std::string(Key) + "=" + Text + "\" in [" + std::string(Section) +
+                            "] is not " +
+                            (AllowedText.empty() ? RangeText(Least, Most) : std::string(AllowedText)) + ".";
+    if (Problems == nullptr)
+        throw ELimitsUnusable("The limits on stimuli in \"" + IniFile.FilePath() +
+                              "\" cannot be used: " + Why + std::string(BadValueAdvice));
+    Problems->push_back(Why);
+    return Default;
 }
 
-TGuardRailOptions TSettings::ReadGuardRailOptions(bool Strict) const {
-    if (Strict)
+TGuardRailOptions TSettings::ReadGuardRailOptions(std::vector<std::string>* Problems) const {
+    if (Problems == nullptr)
         CheckReadable();
     const TGuardRailOptions Defaults;
     TGuardRailOptions Options;
     for (const TGuardRailKey& Key : GuardRailKeys)
-        Options.*Key.Member =
-            ReadCheckedNumber(GuardRailsSection, Key.Key, Key.Least, Key.Most, Defaults.*Key.Member, Strict);
+        Options.*Key.Member = ReadCheckedNumber(GuardRailsSection, Key.Key, Key.Least, Key.Most,
+                                                Defaults.*Key.Member, Problems);
     Options.Ramp =
-        ReadCheckedNumber(GuardRailsSection, GuardRailRampKey, 0, 1, Defaults.Ramp ? 1 : 0, Strict) == 1;
+        ReadCheckedNumber(GuardRailsSection, GuardRailRampKey, 0, 1, Defaults.Ramp ? 1 : 0, Problems) == 1;
     return Options;
 }
 
 TWarnFirstOptions TSettings::WarnFirstOptions() const {
-    return ReadWarnFirstOptions(true);
+    return ReadWarnFirstOptions(nullptr);
 }
 
 TWarnFirstOptions TSettings::WarnFirstOptionsToEdit() const {
-    return ReadWarnFirstOptions(false);
+    std::vector<std::string> Ignored;
+    return ReadWarnFirstOptions(&Ignored);
 }
 
-TWarnFirstOptions TSettings::ReadWarnFirstOptions(bool Strict) const {
-    if (Strict)
+std::vector<std::string> TSettings::OptionsProblems() const {
+    std::vector<std::string> Problems;
+    if (!ReadErrorText.empty())
+        Problems.push_back(ReadErrorText.ends_with('.') ? ReadErrorText : ReadErrorText + ".");
+    ReadGuardRailOptions(&Problems);
+    ReadWarnFirstOptions(&Problems);
+    return Problems;
+}
+
+TWarnFirstOptions TSettings::ReadWarnFirstOptions(std::vector<std::string>* Problems) const {
+    if (Problems == nullptr)
         CheckReadable();
     const TWarnFirstOptions Defaults;
     TWarnFirstOptions Options;
-    Options.Enabled = ReadCheckedNumber(WarnFirstSection, WarnFirstEnabledKey, 0, 1, 0, Strict) == 1;
+    Options.Enabled = ReadCheckedNumber(WarnFirstSection, WarnFirstEnabledKey, 0, 1, 0, Problems) == 1;
     Options.Stimulus = static_cast<TStimulusType>(ReadCheckedNumber(
-        WarnFirstSection, WarnFirstStimulusKey, 0, 2, Defaults.Stimulus, Strict, "0 (Vibrate) or 2 (Beep)",
+        WarnFirstSection, WarnFirstStimulusKey, 0, 2, Defaults.Stimulus, Problems, "0 (Vibrate) or 2 (Beep)",
         [](int Value) { return IsWarningStimulus(static_cast<TStimulusType>(Value)); }));
     Options.Intensity = ReadCheckedNumber(WarnFirstSection, WarnFirstIntensityKey, LeastWarnFirstIntensity,
-                                          MostWarnFirstIntensity, Defaults.Intensity, Strict);
+                                          MostWarnFirstIntensity, Defaults.Intensity, Problems);
     Options.Seconds = ReadCheckedNumber(WarnFirstSection, WarnFirstSecondsKey, LeastWarnFirstSeconds,
-                                        MostWarnFirstSeconds, Defaults.Seconds, Strict);
+                                        MostWarnFirstSeconds, Defaults.Seconds, Problems);
     return Options;
 }
 
 void TSettings::SetWarnFirstOptions(const TWarnFirstOptions& Options) {
-    IniFile.WriteString(WarnFirstSection, WarnFirstEnabledKey, Options.Enabled ? "1" : "0");
-    IniFile.WriteString(WarnFirstSection, WarnFirstStimulusKey, std::to_string(Options.Stimulus));
-    IniFile.WriteString(WarnFirstSection, WarnFirstIntensityKey, std::to_string(Options.Intensity));
-    IniFile.WriteString(WarnFirstSection, WarnFirstSecondsKey, std::to_string(Options.Seconds));
+    Write(WarnFirstSection, WarnFirstEnabledKey, Options.Enabled ? "1" : "0");
+    Write(WarnFirstSection, WarnFirstStimulusKey, std::to_string(Options.Stimulus));
+    Write(WarnFirstSection, WarnFirstIntensityKey, std::to_string(Options.Intensity));
+    Write(WarnFirstSection, WarnFirstSecondsKey, std::to_string(Options.Seconds));
+}
+
+void TSettings::SetWarnFirstOptions(const TWarnFirstOptions& Options, const TWarnFirstOptions& Shown) {
+    if (Options.Enabled != Shown.Enabled)
+        Write(WarnFirstSection, WarnFirstEnabledKey, Options.Enabled ? "1" : "0");
+    if (Options.Stimulus != Shown.Stimulus)
+        Write(WarnFirstSection, WarnFirstStimulusKey, std::to_string(Options.Stimulus));
+    if (Options.Intensity != Shown.Intensity)
+        Write(WarnFirstSection, WarnFirstIntensityKey, std::to_string(Options.Intensity));
+    if (Options.Seconds != Shown.Seconds)
+        Write(WarnFirstSection, WarnFirstSecondsKey, std::to_string(Options.Seconds));
 }
 
 void TSettings::SetGuardRailOptions(const TGuardRailOptions& Options) {
     for (const TGuardRailKey& Key : GuardRailKeys)
-        IniFile.WriteString(GuardRailsSection, Key.Key, std::to_string(Options.*Key.Member));
-    IniFile.WriteString(GuardRailsSection, GuardRailRampKey, Options.Ramp ? "1" : "0");
+        Write(GuardRailsSection, Key.Key, std::to_string(Options.*Key.Member));
+    Write(GuardRailsSection, GuardRailRampKey, Options.Ramp ? "1" : "0");
+}
+
+void TSettings::SetGuardRailOptions(const TGuardRailOptions& Options, const TGuardRailOptions& Shown) {
+    for (const TGuardRailKey& Key : GuardRailKeys)
+        if (Options.*Key.Member != Shown.*Key.Member)
+            Write(GuardRailsSection, Key.Key, std::to_string(Options.*Key.Member));
+    if (Options.Ramp != Shown.Ramp)
+        Write(GuardRailsSection, GuardRailRampKey, Options.Ramp ? "1" : "0");
 }
 
 std::vector<std::int64_t> TSettings::GuardRailSends() const {
@@ -167,7 +199,7 @@ void TSettings::SetGuardRailSends(const std::vector<std::int64_t>& Seconds) {
     std::string Text;
     for (std::int64_t Value : Seconds)
         Text += (Text.empty() ? "" : " ") + std::to_string(Value);
-    IniFile.WriteString(GuardRailSendsSection, TimesKey, Text);
+    Write(GuardRailSendsSection, TimesKey, Text);
 }
 
 std::optional<std::int64_t> TSettings::GuardRailLastSend() const {
@@ -180,7 +212,7 @@ std::optional<std::int64_t> TSettings::GuardRailLastSend() const {
 }
 
 void TSettings::SetGuardRailLastSend(std::int64_t Seconds) {
-    IniFile.WriteString(GuardRailSendsSection, LastKey, std::to_string(Seconds));
+    Write(GuardRailSendsSection, LastKey, std::to_string(Seconds));
 }
 
 std::string TSettings::ReadString(std::string_view Section, std::string_view Key,
@@ -189,12 +221,29 @@ std::string TSettings::ReadString(std::string_view Section, std::string_view Key
 }
 
 void TSettings::WriteString(std::string_view Section, std::string_view Key, std::string_view Value) {
+    Write(Section, Key, Value);
+}
+
+void TSettings::Write(std::string_view Section, std::string_view Key, std::string_view Value) {
+    // A value written as the file already has it is no change.
+    if (IniFile.ReadString(Section, Key, MissingValue) == Value)
+        return;
     IniFile.WriteString(Section, Key, Value);
+    UnsavedKeys.emplace_back(Section, Key);
 }
 
 bool TSettings::ReadAgain() {
-    if (ReadErrorText.empty())
-        return true;
+    return ReadErrorText.empty() || ReadFile();
+}
+
+bool TSettings::ReadFileAgain() {
+    return ReadFile();
+}
+
+bool TSettings::ReadFile() {
+    // A background save still on its way would otherwise be read as missing from the file.
+    if (LastWriter)
+        LastWriter->Flush();
     TIniDocument Fresh;
     try {
         Fresh = OpenSettingsFile();
@@ -202,11 +251,11 @@ bool TSettings::ReadAgain() {
         ReadErrorText = Error.what();
         return false;
     }
-    // The file reads again. The document started empty, so all it holds now was set since; that joins what
-    // the file holds, as if it had been read at the start.
-    for (const std::string& Section : IniFile.ReadSections())
-        for (const std::string& Key : IniFile.ReadKeys(Section))
-            Fresh.WriteString(Section, Key, IniFile.ReadString(Section, Key, ""));
+    // What was set since the file was last read or written joins what it holds now, as if it had been set
+    // after this read. (A file that could not be read at the start left the document empty, so all it holds
+    // was set since.)
+    for (const auto& [Section, Key] : UnsavedKeys)
+        Fresh.WriteString(Section, Key, IniFile.ReadString(Section, Key, ""));
     IniFile = std::move(Fresh);
     ReadErrorText.clear();
     return true;
@@ -217,6 +266,7 @@ bool TSettings::SaveInBackground(TBackgroundFileWriter& Writer) {
         return false;
     Writer.Write(IniFile.FilePath(), IniFile.ToBytes());
     LastWriter = &Writer;
+    UnsavedKeys.clear();
     return true;
 }
 
@@ -231,4 +281,5 @@ void TSettings::Save() {
                                  " The settings were not saved, so that what the file holds is not lost.");
     }
     UpdateIniFile(IniFile);
+    UnsavedKeys.clear();
 }

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // The limits (or the warning before a zap) are in settings.dat but cannot be used; what() names the file, the
@@ -49,11 +50,18 @@ public:
     // limit's default instead of raising, and a file that could not be read gives the defaults.
     TGuardRailOptions GuardRailOptionsToEdit() const;
     void SetGuardRailOptions(const TGuardRailOptions& Options);
+    // Writes only the limits whose value differs from Shown, what the Options dialog showed for them: a
+    // limit the user left alone keeps its text in the file, even one that cannot be used.
+    void SetGuardRailOptions(const TGuardRailOptions& Options, const TGuardRailOptions& Shown);
     // "Warn before a zap" (see WarnFirstOptions.h), read and checked as the limits are: a missing key gives
     // its default, a value that cannot be used raises (or, for the Options dialog, gives its default).
     TWarnFirstOptions WarnFirstOptions() const;
     TWarnFirstOptions WarnFirstOptionsToEdit() const;
     void SetWarnFirstOptions(const TWarnFirstOptions& Options);
+    void SetWarnFirstOptions(const TWarnFirstOptions& Options, const TWarnFirstOptions& Shown);
+    // Why values of the limits or of the warning cannot be used, one finished sentence each (the file that
+    // cannot be read, or a key with its text and the values it takes); empty when all can be used.
+    std::vector<std::string> OptionsProblems() const;
     // When the stimuli counted by the caps were sent (seconds since 1970), so that a restart does not
     // reset the caps; what cannot be read is left out.
     std::vector<std::int64_t> GuardRailSends() const;
@@ -70,6 +78,12 @@ public:
     // reads, what was set since joins what it holds, as if it had been read at the start, and ReadError is
     // empty; while it still cannot be read, ReadError says why now. True when the file has been read.
     bool ReadAgain();
+    // Reads the file once more even when it was read, as the Options dialog does when it opens: the file
+    // may have been edited since. Changes not yet saved stay over what it holds. While it cannot be read,
+    // ReadError says why, the document keeps what it held, and the limits do not read (they fail closed).
+    bool ReadFileAgain();
+    // True when a change has not been written to the file yet.
+    bool HasUnsavedChanges() const { return !UnsavedKeys.empty(); }
 
     // Writes the whole document, creating the data folder first; raises the file writer's error. A file
     // that could not be read is read again first and never written over while it still cannot be: what
@@ -83,13 +97,20 @@ private:
     TIniDocument IniFile;
     // The writer that a background save used last; Save waits for it.
     TBackgroundFileWriter* LastWriter = nullptr;
-    TGuardRailOptions ReadGuardRailOptions(bool Strict) const;
-    TWarnFirstOptions ReadWarnFirstOptions(bool Strict) const;
+    // The readers raise on a value that cannot be used when Problems is null; otherwise they add why to it
+    // and give that value's default.
+    TGuardRailOptions ReadGuardRailOptions(std::vector<std::string>* Problems) const;
+    TWarnFirstOptions ReadWarnFirstOptions(std::vector<std::string>* Problems) const;
     // The whole number at Key, Default when it is missing; one outside Least..Most (or, with Allowed, not one
-    // it accepts) raises when Strict and gives Default otherwise.
+    // it accepts) cannot be used.
     int ReadCheckedNumber(std::string_view Section, std::string_view Key, int Least, int Most, int Default,
-                          bool Strict, std::string_view AllowedText = {},
+                          std::vector<std::string>* Problems, std::string_view AllowedText = {},
                           bool (*Allowed)(int) = nullptr) const;
     void CheckReadable() const;
+    // Every change goes through here, so that reading the file again keeps the changes not yet saved.
+    void Write(std::string_view Section, std::string_view Key, std::string_view Value);
+    bool ReadFile();
     std::string ReadErrorText;
+    // Section and key of each change since the file was last read or written.
+    std::vector<std::pair<std::string, std::string>> UnsavedKeys;
 };

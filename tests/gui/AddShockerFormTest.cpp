@@ -3,6 +3,7 @@
 #include "gui/AddShockerForm.h"
 #include "gui/MessageBoxes.h"
 #include "gui/OpenShockTokenRequest.h"
+#include "support/TempDataFolder.h"
 #include "support/qt/SimulatedBrowser.h"
 
 #include <QComboBox>
@@ -14,6 +15,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <string>
 
 using ::testing::StartsWith;
@@ -24,6 +27,8 @@ class AddShockerFormTest : public testing::Test {
 protected:
     AddShockerFormTest() { Form.show(); }
 
+    // The page that forwards the browser goes to the data folder.
+    TTempDataFolder Data;
     TAddShockerForm Form{nullptr};
     QComboBox* DeviceModelComboBox = Find<QComboBox>(&Form, "DeviceModelComboBox");
     QLineEdit* NameEdit = Find<QLineEdit>(&Form, "NameEdit");
@@ -176,10 +181,51 @@ TEST_F(AddShockerFormTest, TheBrowserBringsTheTokenOnceAndListeningThenEnds) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return TokenEdit->text().toStdString() == Token; }, 10000));
     EXPECT_FALSE(TokenRequest->Listening());
 
-    // A second return finds nobody listening and changes nothing.
-    EXPECT_EQ(Browser.Return("Second"), "refused");
+    // A second return is told that its link has expired, and changes nothing.
+    EXPECT_THAT(Browser.Return("Second"), StartsWith("HTTP/1.1 410 "));
     QCoreApplication::processEvents();
     EXPECT_EQ(TokenEdit->text().toStdString(), Token);
+}
+
+TEST_F(AddShockerFormTest, TheBrowserIsGivenAPrivateLocalPageAndNeverTheSecretAddress) {
+    // A program's command line can be read by every account on the computer.
+    namespace fs = std::filesystem;
+    TSimulatedBrowser Browser;
+    DeviceModelComboBox->setCurrentIndex(dmOpenShock);
+    QTest::mouseClick(GetTokenButton, Qt::LeftButton);
+    ASSERT_EQ(Browser.Launched.size(), 1u);
+    ASSERT_TRUE(Browser.Launched[0].isLocalFile()) << Browser.Launched[0].toEncoded().toStdString();
+    const std::string Address = Browser.ReturnAddress("").value_or("");
+    const std::string Secret = Address.substr(Address.find('/', 7) + 1, 32);
+    ASSERT_EQ(Secret.size(), 32u) << Address;
+    EXPECT_EQ(Browser.Launched[0].toEncoded().toStdString().find(Secret), std::string::npos);
+    EXPECT_THAT(Browser.Opened[0].toEncoded().toStdString(), StartsWith(TokenPage));
+    const fs::path Page = Browser.Launched[0].toLocalFile().toStdString();
+#ifndef _WIN32
+    EXPECT_EQ(fs::status(Page).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+#endif
+    // The page goes with the wait.
+    EXPECT_THAT(Browser.Return(Token), StartsWith("HTTP/1.1 200 OK\r\n"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !TokenRequest->Listening(); }, 10000));
+    EXPECT_FALSE(fs::exists(Page));
+}
+
+TEST_F(AddShockerFormTest, WhenTheTimeRunsOutTheUserIsToldAndALateReturnFindsTheLinkExpired) {
+    using namespace std::chrono_literals;
+    TMessageBoxScript Boxes;
+    TSimulatedBrowser Browser;
+    TOpenShockTokenRequest Request(&Form, 300ms);
+    Request.Start("");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Boxes.Shown.empty(); }, 30000));
+    EXPECT_EQ(Boxes.Shown[0].Kind, mbInformation);
+    EXPECT_EQ(Boxes.Shown[0].Text,
+              "The time to get a token in the browser ran out, and its link has expired. "
+              "Click \"Get a token in the browser...\" to try again.");
+    EXPECT_FALSE(Request.Listening());
+    const std::string Late = Browser.Return(Token);
+    EXPECT_THAT(Late, StartsWith("HTTP/1.1 410 "));
+    EXPECT_THAT(Late, testing::HasSubstr("This link has expired."));
 }
 
 TEST_F(AddShockerFormTest, TheTokenPageIsOnTheSiteOfTheServerGiven) {

@@ -1,14 +1,16 @@
 // The "Options" dialog as the main window's menu opens it: what it shows comes from settings.dat, and
 // what it keeps goes back there, beside everything else the file holds.
-#include "gui/MainForm.h"
 #include "gui/OptionsForm.h"
+#include "gui/MainForm.h"
+#include "gui/MessageBoxes.h"
 #include "settings/Settings.h"
 #include "support/ErrorOf.h"
-#include "support/qt/DialogTestHelpers.h"
 #include "support/TempDataFolder.h"
+#include "support/qt/DialogTestHelpers.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
 
@@ -59,7 +61,7 @@ TEST(OptionsForm, SavesAndShowsItsValuesAgainLeavingTheRestOfTheFileAlone) {
         Find<QPushButton>(&Dialog, "OKButton")->click();
     });
     const std::string Saved = "; by hand\r\n[General]\r\nShowWelcomeMessage=0\r\nOther=x\r\n\r\n"
-                              "[GuardRails]\r\nCooldown=30\r\nColour=red\r\nHourlyCap=0\r\nDailyCap=12\r\n"
+                              "[GuardRails]\r\nCooldown=30\r\nColour=red\r\nDailyCap=12\r\n"
                               "RampMinutes=5\r\nRampStep=10\r\nRampCeiling=90\r\nCeiling=80\r\nRamp=1\r\n\r\n"
                               "[Window]\r\nLeft=10\r\n\r\n[StartUp]\r\nStartWatching=1\r\n";
     EXPECT_EQ(Data.ReadDataFile("settings.dat"), Saved);
@@ -72,6 +74,66 @@ TEST(OptionsForm, SavesAndShowsItsValuesAgainLeavingTheRestOfTheFileAlone) {
         Find<QPushButton>(&Dialog, "CancelButton")->click();
     });
     EXPECT_EQ(Data.ReadDataFile("settings.dat"), Saved);
+}
+
+TEST(OptionsForm, OkWithoutAChangeLeavesTheFileAsItIsAndSaysWhatCannotBeUsed) {
+    // Line ends and key order the program would not write itself, so any rewrite shows.
+    const std::string Mended =
+        "[General]\nShowWelcomeMessage=0\n[GuardRails]\nCeiling=40\nHourlyCap=3\nCooldown=600\n";
+    struct TCase {
+        const char* Name;
+        bool UnreadableAtStart; // the window started while the file could not be read, then it was mended
+        std::string File;
+        std::vector<int> Shown; // as ValuesOf gives them
+        std::string Problem;    // what the label says beside its opening sentence, empty when hidden
+    };
+    const TCase Cases[] = {
+        {"Mended", true, Mended, {600, 3, 0, 1, 1, 100, 40, 0}, ""},
+        {"UnusableLimit",
+         false,
+         "[General]\nShowWelcomeMessage=0\n[GuardRails]\nCeiling=40\nHourlyCap=lots\nCooldown=600\n",
+         {600, 0, 0, 1, 1, 100, 40, 0},
+         "\"HourlyCap=lots\" in [GuardRails] is not a whole number from 0 to 1000000."},
+        {"UnusableWarning",
+         false,
+         Mended + "[WarnFirst]\nEnabled=1\nStimulus=1\n",
+         {600, 3, 0, 1, 1, 100, 40, 0},
+         "\"Stimulus=1\" in [WarnFirst] is not 0 (Vibrate) or 2 (Beep)."},
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        TTempDataFolder Data;
+        TMessageBoxScript Boxes;
+        Data.WriteDataFile("settings.dat",
+                           Case.UnreadableAtStart ? "[GuardRails]\r\nCeiling=\xC0\xFF\r\n" : Case.File);
+        TMainForm Window;
+        Data.WriteDataFile("settings.dat", Case.File);
+        WhenModalShows([&](QDialog& Dialog) {
+            EXPECT_EQ(ValuesOf(Dialog), Case.Shown);
+            auto* Label = Find<QLabel>(&Dialog, "SettingsProblemLabel");
+            EXPECT_EQ(Label->isVisibleTo(&Dialog), !Case.Problem.empty());
+            if (!Case.Problem.empty()) {
+                EXPECT_TRUE(Label->text().endsWith(QString::fromStdString(" " + Case.Problem)))
+                    << Label->text().toStdString();
+            }
+            Find<QPushButton>(&Dialog, "OKButton")->click();
+        });
+        Find<QAction>(&Window, "OptionsMenuItem")->trigger();
+        EXPECT_EQ(Data.ReadDataFile("settings.dat"), Case.File);
+    }
+}
+
+TEST(OptionsForm, WritesOnlyTheLimitTheUserChanged) {
+    // A value that cannot be used stays as the file has it: it keeps stopping watching until it is corrected,
+    // rather than turning into the default its field showed.
+    TTempDataFolder Data;
+    const std::string General = "[General]\r\nShowWelcomeMessage=0\r\n\r\n";
+    Data.WriteDataFile("settings.dat", General + "[GuardRails]\r\nCeiling=big\r\nHourlyCap=3\r\n");
+    OpenOptions([](QDialog& Dialog) {
+        Find<QSpinBox>(&Dialog, "HourlyCapSpinEdit")->setValue(5);
+        Find<QPushButton>(&Dialog, "OKButton")->click();
+    });
+    EXPECT_EQ(Data.ReadDataFile("settings.dat"), General + "[GuardRails]\r\nCeiling=big\r\nHourlyCap=5\r\n");
 }
 
 TEST(OptionsForm, EveryValueItTakesIsOneTheSettingsFileReadsBack) {

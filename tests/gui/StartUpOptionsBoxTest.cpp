@@ -7,6 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
 namespace {
 
 QCheckBox* Find(const QObject* Root, const char* Name) {
@@ -72,6 +77,31 @@ TEST(StartUpOptionsBox, ShowsAndChangesTheSettingAndTheSystemsEntry) {
         Box.Save(Settings);
         EXPECT_FALSE(TAutostartEntry().Exists());
     }
+}
+
+TEST(StartUpOptionsBox, AnEntryOfAnotherProgramFileShowsUntickedAndTickingReplacesIt) {
+    // Left by a copy in another folder, or naming a file an update removed: it starts nothing of ours.
+    TTempDataFolder Data;
+    TAutostartEntryKeeper Keeper;
+    const std::filesystem::path File = Data.Root() / "autostart" / "nudgekit.desktop";
+    std::filesystem::create_directories(File.parent_path());
+    const std::string Stale = "[Desktop Entry]\nType=Application\nExec=\"/nowhere/nudgekit\" --minimized\n";
+    std::ofstream(File) << Stale;
+
+    TStartUpOptionsBox Box;
+    TSettings Settings;
+    Box.Load(Settings);
+    EXPECT_FALSE(Find(&Box, "StartAtLoginCheckBox")->isChecked());
+    // Left as it is while the box is not changed.
+    Box.Save(Settings);
+    std::ifstream Kept(File);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(Kept), {}), Stale);
+
+    Find(&Box, "StartAtLoginCheckBox")->setChecked(true);
+    Box.Save(Settings);
+    EXPECT_TRUE(TAutostartEntry().NamesThisProgram());
+    Box.Load(Settings);
+    EXPECT_TRUE(Find(&Box, "StartAtLoginCheckBox")->isChecked());
 }
 
 } // namespace

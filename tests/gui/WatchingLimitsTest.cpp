@@ -94,19 +94,22 @@ TEST_F(WatchingLimitsTest, LimitsThatCannotBeReadRefuseWatchingUntilMendedWhileS
         bool TooLarge;
         // The whole message, or for a file that cannot be read, what follows the reader's own reason.
         std::string Message;
+        // For a value, the field the user corrects it in, and to what.
+        const char* Field = nullptr;
+        int Corrected = 0;
     };
     const TCase Cases[] = {
         {"a byte that is not UTF-8", Welcomed + "[GuardRails]\r\nCeiling=30\r\nNote=\xC0\xFF\r\n", false,
          Unreadable},
         {"over 4 MiB", Welcomed + "[GuardRails]\r\nCeiling=30\r\n", true, Unreadable},
         {"a ceiling of 0", Welcomed + "[GuardRails]\r\nCeiling=0\r\n", false,
-         BadValue("Ceiling=0", "a whole number from 1 to 100")},
+         BadValue("Ceiling=0", "a whole number from 1 to 100"), "CeilingSpinEdit", 50},
         {"a ceiling with a percent sign", Welcomed + "[GuardRails]\r\nCeiling=30%\r\n", false,
-         BadValue("Ceiling=30%", "a whole number from 1 to 100")},
+         BadValue("Ceiling=30%", "a whole number from 1 to 100"), "CeilingSpinEdit", 30},
         {"a cooldown out of range", Welcomed + "[GuardRails]\r\nCooldown=999999\r\n", false,
-         BadValue("Cooldown=999999", "a whole number from 0 to 604800")},
+         BadValue("Cooldown=999999", "a whole number from 0 to 604800"), "CooldownSpinEdit", 60},
         {"a word", Welcomed + "[GuardRails]\r\nDailyCap=some\r\nRamp=1\r\n", false,
-         BadValue("DailyCap=some", "a whole number from 0 to 1000000")},
+         BadValue("DailyCap=some", "a whole number from 0 to 1000000"), "DailyCapSpinEdit", 5},
     };
     std::size_t Sent = 0;
     for (const TCase& Case : Cases) {
@@ -152,7 +155,12 @@ TEST_F(WatchingLimitsTest, LimitsThatCannotBeReadRefuseWatchingUntilMendedWhileS
         if (FileUnreadable) {
             fs::remove(Data.DataFile("settings.dat"));
         } else {
-            WhenModalShows([](QDialog& Dialog) { Find<QPushButton>(&Dialog, "OKButton")->click(); });
+            // The dialog names the value; OK writes it only once the user changed it.
+            WhenModalShows([&](QDialog& Dialog) {
+                EXPECT_TRUE(Find<QLabel>(&Dialog, "SettingsProblemLabel")->isVisibleTo(&Dialog));
+                Find<QSpinBox>(&Dialog, Case.Field)->setValue(Case.Corrected);
+                Find<QPushButton>(&Dialog, "OKButton")->click();
+            });
             Find<QAction>(&Window, "OptionsMenuItem")->trigger();
             const std::string Line = Case.Message.substr(
                 Case.Message.find(": \"") + 3, Case.Message.find("\" in [") - Case.Message.find(": \"") - 3);

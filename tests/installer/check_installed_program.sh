@@ -332,6 +332,16 @@ timeout 120 wine "$Setup" /S >>"$Out/setup.log" 2>&1 || fail "installing over th
 [ -f "$InstallDir/nudgekit.exe" ] || fail "installing over the install left no nudgekit.exe"
 cmp -s "$DataDir/shockers.dat" "$Work/shockers.dat" || fail "installing over the install changed shockers.dat"
 
+step "Upgrading into another folder and back"
+# The start at login named the program of the folder the upgrade empties: it follows the program there.
+timeout 120 wine "$Setup" /S '/D=C:\Moved' >>"$Out/setup.log" 2>&1 || fail "the upgrade into C:\Moved failed"
+[ -f "$Work/prefix/drive_c/Moved/nudgekit.exe" ] || fail "the upgrade into C:\Moved left no nudgekit.exe there"
+[ "$(run_value)" = '"C:\Moved\nudgekit.exe" --minimized' ] ||
+    fail "the upgrade into C:\Moved left the start at login as it was: $(run_value)"
+timeout 120 wine "$Setup" /S "/D=$WinInstallDir" >>"$Out/setup.log" 2>&1 || fail "the upgrade back failed"
+[ "$(run_value)" = "\"$WinInstallDir\\nudgekit.exe\" --minimized" ] ||
+    fail "the upgrade back left the start at login as it was: $(run_value)"
+
 step "Uninstalling silently"
 # The uninstaller copies itself away and returns at once; the copy does the work.
 timeout 120 wine "$InstallDir/Uninstall Nudgekit.exe" /S >"$Out/uninstall.log" 2>&1 ||

@@ -20,8 +20,14 @@
 #include <process.h>
 #define getpid _getpid
 #else
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <cstring>
 #endif
 
 namespace {
@@ -164,13 +170,13 @@ TEST(SingleInstance, ALockThatOthersCouldTakeIsRefusedAndNothingIsMadeElsewhere)
     const TCase Cases[] = {
         {"a link to a file of someone else's choice",
          [&](const std::filesystem::path& Folder) {
-             std::filesystem::create_symlink(Planted, Folder / "instance.lock");
+             std::filesystem::create_symlink(Planted, Folder / "instance-here.lock");
          }},
         {"a FIFO",
-         [](const std::filesystem::path& Folder) { mkfifo((Folder / "instance.lock").c_str(), 0600); }},
+         [](const std::filesystem::path& Folder) { mkfifo((Folder / "instance-here.lock").c_str(), 0600); }},
         {"a folder",
          [](const std::filesystem::path& Folder) {
-             std::filesystem::create_directory(Folder / "instance.lock");
+             std::filesystem::create_directory(Folder / "instance-here.lock");
          }},
     };
     for (const TCase& Case : Cases) {
@@ -179,7 +185,7 @@ TEST(SingleInstance, ALockThatOthersCouldTakeIsRefusedAndNothingIsMadeElsewhere)
         std::filesystem::create_directories(Folder);
         Case.Prepare(Folder);
         try {
-            TSingleInstance::Claim(Folder.string());
+            TSingleInstance::Claim(Folder.string(), "here");
             ADD_FAILURE() << "no error";
         } catch (const std::runtime_error& Error) {
             EXPECT_THAT(Error.what(),
@@ -214,13 +220,14 @@ TEST(SingleInstance, MakesTheDataFolderPrivateAndTheLockAndSocketInIt) {
     const std::filesystem::path Folder = Folders.Root / "open to others";
     std::filesystem::create_directories(Folder);
     chmod(Folder.c_str(), 0755);
-    std::unique_ptr<TSingleInstance> First = TSingleInstance::Claim(Folder.string());
+    std::unique_ptr<TSingleInstance> First = TSingleInstance::Claim(Folder.string(), "here");
     ASSERT_NE(First, nullptr);
+    EXPECT_EQ(First->Problem(), "");
     struct stat Status {};
     ASSERT_EQ(stat(Folder.c_str(), &Status), 0);
     EXPECT_EQ(Status.st_mode & 0777, 0700u);
-    EXPECT_TRUE(std::filesystem::is_regular_file(Folder / "instance.lock"));
-    EXPECT_TRUE(std::filesystem::is_socket(Folder / "instance.socket"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(Folder / "instance-here.lock"));
+    EXPECT_TRUE(std::filesystem::is_socket(Folder / "instance-here.socket"));
 
     // A missing folder is made the same way; one too deep for a socket's address still works.
     const std::filesystem::path Deep =
@@ -232,6 +239,72 @@ TEST(SingleInstance, MakesTheDataFolderPrivateAndTheLockAndSocketInIt) {
     Other->SetKnockHandler([](TSingleInstance::TAnswer Answer) { Answer(); });
     EXPECT_EQ(TSingleInstance::Claim(Deep.string()), nullptr);
     Other->SetKnockHandler({});
+}
+
+// A home folder shared by two computers: the copy on the other one holds its lock there and left a socket
+// that cannot be reached from here. Neither is taken for a copy here that does not respond.
+TEST(SingleInstance, ACopyOnAnotherComputerIsNeverTakenForOneThatDoesNotRespond) {
+    const TInstanceFolders Folders;
+    const std::string Folder = Folders.Key("shared home");
+    // Its window would never answer a knock.
+    std::unique_ptr<TSingleInstance> Elsewhere = TSingleInstance::Claim(Folder, "elsewhere");
+    ASSERT_NE(Elsewhere, nullptr);
+    // And the names a copy that does not tell computers apart would use: a held lock, a dead socket.
+    const int Lock = open((Folders.Root / "shared home" / "instance.lock").c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_EQ(flock(Lock, LOCK_EX | LOCK_NB), 0);
+    const int Dead = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un Address{};
+    Address.sun_family = AF_UNIX;
+    const std::string SocketPath = (Folders.Root / "shared home" / "instance.socket").string();
+    ASSERT_LT(SocketPath.size(), sizeof Address.sun_path);
+    std::memcpy(Address.sun_path, SocketPath.c_str(), SocketPath.size() + 1);
+    ASSERT_EQ(bind(Dead, reinterpret_cast<const sockaddr*>(&Address), sizeof Address), 0);
+    close(Dead);
+
+    const auto Started = std::chrono::steady_clock::now();
+    std::unique_ptr<TSingleInstance> Here = TSingleInstance::Claim(Folder, "here");
+    ASSERT_NE(Here, nullptr);
+    EXPECT_EQ(Here->Problem(), "");
+    EXPECT_LT(std::chrono::steady_clock::now() - Started, TSingleInstance::AnswerDeadline);
+    close(Lock);
+}
+
+// Where the lock or the socket cannot be made, the copy starts and says why, once; it never waits for an
+// answer that cannot come, nor makes a later start wait for one.
+TEST(SingleInstance, WhereTheSocketCannotBeMadeItStartsAndSaysThatASecondCopyCannotBeDetected) {
+    const TInstanceFolders Folders;
+    const std::filesystem::path Folder = Folders.Root / "no sockets";
+    // Standing where the socket goes, as a file system without local sockets refuses it.
+    std::filesystem::create_directories(Folder / "instance-here.socket" / "inside");
+    for (int Start = 0; Start < 2; ++Start) {
+        SCOPED_TRACE(Start == 0 ? "first start" : "second start");
+        const auto Started = std::chrono::steady_clock::now();
+        std::unique_ptr<TSingleInstance> Instance = TSingleInstance::Claim(Folder.string(), "here");
+        ASSERT_NE(Instance, nullptr);
+        EXPECT_THAT(Instance->Problem(),
+                    testing::StartsWith("A second copy of Nudgekit cannot be detected in the data folder \"" +
+                                        Folder.string() +
+                                        "\", so take care to start it only once: unable to "
+                                        "listen at \"" +
+                                        (Folder / "instance-here.socket").string() + "\": "));
+        EXPECT_LT(std::chrono::steady_clock::now() - Started, TSingleInstance::AnswerDeadline);
+    }
+}
+
+TEST(SingleInstance, AReadOnlyDataFolderStartsWithoutTheCheckAndSaysSo) {
+    if (geteuid() == 0)
+        GTEST_SKIP()
+            << "Root writes in a read-only folder; the socket test covers starting without the check.";
+    const TInstanceFolders Folders;
+    const std::filesystem::path Folder = Folders.Root / "read-only";
+    std::filesystem::create_directories(Folder);
+    chmod(Folder.c_str(), 0500);
+    std::unique_ptr<TSingleInstance> Instance = TSingleInstance::Claim(Folder.string(), "here");
+    chmod(Folder.c_str(), 0700);
+    ASSERT_NE(Instance, nullptr);
+    EXPECT_THAT(Instance->Problem(),
+                testing::HasSubstr("cannot be detected in the data folder \"" + Folder.string() + "\""));
+    EXPECT_THAT(Instance->Problem(), testing::HasSubstr("Permission denied."));
 }
 
 #endif

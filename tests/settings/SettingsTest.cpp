@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -89,6 +90,29 @@ TEST(Settings, ASaveThatFailsRaisesAndKeepsTheChangeForTheDestructor) {
         TSettings Settings;
         Settings.SetShowWelcomeMessage(false);
     } // a failing save at destruction must not take the program down
+}
+
+TEST(Settings, ReadingTheFileAgainTakesItsEditsAndKeepsTheChangesNotYetSaved) {
+    TTempDataFolder Data;
+    Data.WriteDataFile("settings.dat", "[General]\r\nShowWelcomeMessage=1\r\n");
+    TSettings Settings;
+    Settings.SetShowWelcomeMessage(false);
+    EXPECT_TRUE(Settings.HasUnsavedChanges());
+    // Edited by hand meanwhile, with a value the limits cannot use.
+    Data.WriteDataFile("settings.dat",
+                       "[General]\r\nShowWelcomeMessage=1\r\n[GuardRails]\r\nCeiling=lots\r\n");
+    EXPECT_TRUE(Settings.ReadFileAgain());
+    EXPECT_FALSE(Settings.ShowWelcomeMessage());
+    EXPECT_EQ(
+        Settings.OptionsProblems(),
+        std::vector<std::string>{"\"Ceiling=lots\" in [GuardRails] is not a whole number from 1 to 100."});
+    Settings.Save();
+    EXPECT_FALSE(Settings.HasUnsavedChanges());
+    EXPECT_EQ(Data.ReadDataFile("settings.dat"),
+              "[General]\r\nShowWelcomeMessage=0\r\n\r\n[GuardRails]\r\nCeiling=lots\r\n");
+    // A value written as the file has it is no change.
+    Settings.SetShowWelcomeMessage(false);
+    EXPECT_FALSE(Settings.HasUnsavedChanges());
 }
 
 TEST(Settings, AFileThatCannotBeReadIsNotSavedOverUntilItCanBe) {

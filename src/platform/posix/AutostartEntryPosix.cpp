@@ -7,8 +7,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -21,6 +24,18 @@ namespace {
 // Computed afresh, like the data folder: XDG_CONFIG_HOME may change while the program runs (tests do).
 std::string EntryPath(const std::string& Name) {
     return JoinPathParts({GetDataRootPath(), "autostart", Name + ".desktop"}, '/');
+}
+
+constexpr std::string_view DeletedMark = " (deleted)";
+
+// The path the program file was started from, without the mark the system adds once it is gone.
+std::string WithoutDeletedMark(const std::string& Program) {
+    return Program.ends_with(DeletedMark) ? Program.substr(0, Program.size() - DeletedMark.size()) : Program;
+}
+
+bool IsProgramFile(const std::string& Path) {
+    struct stat Status {};
+    return stat(Path.c_str(), &Status) == 0 && S_ISREG(Status.st_mode);
 }
 
 std::string RunningExecutable() {
@@ -71,13 +86,42 @@ TAutostartEntry::TAutostartEntry() : Name("nudgekit") {}
 
 TAutostartEntry::TAutostartEntry(std::string Name) : Name(std::move(Name)) {}
 
+TAutostartEntry::TAutostartEntry(std::string Name, std::string Program)
+    : Name(std::move(Name)), Program(std::move(Program)) {}
+
+std::string TAutostartEntry::ProgramFile() const {
+    return Program ? *Program : RunningExecutable();
+}
+
 bool TAutostartEntry::Exists() const {
     std::error_code Ignored;
     return std::filesystem::exists(EntryPath(Name), Ignored);
 }
 
+bool TAutostartEntry::NamesThisProgram() const {
+    std::optional<std::string> Text;
+    try {
+        Text = ReadWholeFile(EntryPath(Name));
+    } catch (const std::exception&) {
+        return false;
+    }
+    const auto Arguments = Text ? DesktopEntryExecArguments(*Text) : std::nullopt;
+    // The file an update put in place of the running one is this program too.
+    const std::string Program = WithoutDeletedMark(ProgramFile());
+    if (!Arguments || Arguments->empty() || !IsProgramFile(Program))
+        return false;
+    // Another name of the same file (a link) starts it too.
+    std::error_code Ignored;
+    return Arguments->front() == Program || std::filesystem::equivalent(Arguments->front(), Program, Ignored);
+}
+
 void TAutostartEntry::Create() const {
-    const std::string Program = RunningExecutable();
+    const std::string Named = ProgramFile();
+    // A package update replaces the file under a running program: an entry naming "<path> (deleted)"
+    // would start nothing.
+    if (Named.ends_with(DeletedMark) || !IsProgramFile(Named))
+        throw std::runtime_error(ProgramFileGoneMessage(WithoutDeletedMark(Named)));
+    const std::string Program = Named;
     const std::string Path = EntryPath(Name);
     WriteEntry(Path, AutostartDesktopEntryText(Program));
     // Read back as the desktop reads it: an entry that would start anything else is not left behind.

@@ -2,6 +2,7 @@
 
 #include "platform/ThreadName.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -25,13 +26,33 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr const char* LockName = "instance.lock";
-constexpr const char* SocketName = "instance.socket";
 constexpr char AnswerText[] = "Shown\n";
 
 [[noreturn]] void Fail(const std::string& What, int Error) {
     throw std::runtime_error("Nudgekit cannot make sure that it runs only once: " + What + ": " +
                              std::generic_category().message(Error) + ".");
+}
+
+// The means cannot be made in this folder, though nobody else could take them: the copy runs without them.
+class EGuardUnavailable : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+[[noreturn]] void Unavailable(const std::string& What, int Error) {
+    throw EGuardUnavailable(What + ": " + std::generic_category().message(Error) + ".");
+}
+
+// The computer's name as a file name may hold it.
+std::string LocalHostName() {
+    char Name[256] = {};
+    if (gethostname(Name, sizeof Name - 1) != 0 || Name[0] == '\0')
+        return "localhost";
+    std::string Clean;
+    for (const char* C = Name; *C != '\0' && Clean.size() < 64; ++C)
+        Clean +=
+            (std::isalnum(static_cast<unsigned char>(*C)) || *C == '-' || *C == '.' || *C == '_') ? *C : '_';
+    return Clean;
 }
 
 class TDescriptor {
@@ -63,24 +84,27 @@ TDescriptor OpenFolder(const std::string& Folder) {
     mkdir(Folder.c_str(), 0700);
     TDescriptor Descriptor(open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (Descriptor.Get() < 0)
-        Fail("unable to open the folder \"" + Folder + "\"", errno);
+        Unavailable("unable to open the folder \"" + Folder + "\"", errno);
     struct stat Status {};
     if (fstat(Descriptor.Get(), &Status) != 0)
-        Fail("unable to open the folder \"" + Folder + "\"", errno);
+        Unavailable("unable to open the folder \"" + Folder + "\"", errno);
     if (Status.st_uid != geteuid())
         Fail("the folder \"" + Folder + "\" belongs to another user", EPERM);
+    // A file system without such permissions (FAT) or a read-only one cannot close it.
     if ((Status.st_mode & 077) != 0 && fchmod(Descriptor.Get(), 0700) != 0)
-        Fail("unable to close the folder \"" + Folder + "\" to other users", errno);
+        Unavailable("unable to close the folder \"" + Folder + "\" to other users", errno);
     return Descriptor;
 }
 
 // The socket's address. A path too long for one is reached through the open folder instead.
-sockaddr_un SocketAddress(const std::string& Folder, int FolderDescriptor) {
+sockaddr_un SocketAddress(const std::string& Folder, int FolderDescriptor, const std::string& SocketName) {
     sockaddr_un Address{};
     Address.sun_family = AF_UNIX;
     std::string Path = Folder + "/" + SocketName;
     if (Path.size() >= sizeof Address.sun_path)
         Path = "/proc/self/fd/" + std::to_string(FolderDescriptor) + "/" + SocketName;
+    if (Path.size() >= sizeof Address.sun_path)
+        Unavailable("unable to name the socket \"" + Folder + "/" + SocketName + "\"", ENAMETOOLONG);
     std::memcpy(Address.sun_path, Path.c_str(), Path.size() + 1);
     return Address;
 }
@@ -132,6 +156,7 @@ struct TConnection {
 } // namespace
 
 struct TSingleInstance::TListener {
+    std::string SocketName;
     TDescriptor Folder;
     TDescriptor LockFile;
     TDescriptor Listening;
@@ -150,7 +175,7 @@ struct TSingleInstance::TListener {
                 close(Descriptor);
         // Still under the lock, so no later copy's socket is removed.
         if (Listening.Get() >= 0)
-            unlinkat(Folder.Get(), SocketName, 0);
+            unlinkat(Folder.Get(), SocketName.c_str(), 0);
     }
 
     void Run(TSingleInstance& Owner) {
@@ -184,48 +209,87 @@ TSingleInstance::~TSingleInstance() {
     Listener.reset();
 }
 
-std::unique_ptr<TSingleInstance> TSingleInstance::Claim(std::string_view Key) {
-    std::unique_ptr<TSingleInstance> Instance(new TSingleInstance);
-    if (Key.empty())
-        return Instance;
-    const std::string Folder(Key);
-    auto Listener = std::make_unique<TListener>();
-    Listener->Folder = OpenFolder(Folder);
+namespace {
+
+// Takes the lock for Host in Folder and listens, into Listener; false when a running copy answered. Raises
+// EGuardUnavailable when the means cannot be made there, and a finished sentence when they cannot be used
+// safely or the running copy does not answer.
+bool ClaimIn(const std::string& Folder, const std::string& Host, TSingleInstance::TListener& Listener) {
+    const std::string LockName = "instance-" + Host + ".lock";
+    Listener.SocketName = "instance-" + Host + ".socket";
+    Listener.Folder = OpenFolder(Folder);
     const std::string LockPath = Folder + "/" + LockName;
     // Not through a link someone planted, and never a FIFO or device that would block or act.
-    Listener->LockFile =
-        TDescriptor(openat(Listener->Folder.Get(), LockName,
+    Listener.LockFile =
+        TDescriptor(openat(Listener.Folder.Get(), LockName.c_str(),
                            O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600));
-    if (Listener->LockFile.Get() < 0)
-        Fail("unable to open \"" + LockPath + "\"", errno);
+    if (Listener.LockFile.Get() < 0) {
+        // Something that is not a file stands there: refused, as below. Anything else (a read-only
+        // folder) only means the lock cannot be had here.
+        if (errno == ELOOP || errno == EISDIR)
+            Fail("unable to open \"" + LockPath + "\"", errno);
+        Unavailable("unable to open \"" + LockPath + "\"", errno);
+    }
     struct stat Status {};
-    if (fstat(Listener->LockFile.Get(), &Status) != 0)
-        Fail("unable to open \"" + LockPath + "\"", errno);
+    if (fstat(Listener.LockFile.Get(), &Status) != 0)
+        Unavailable("unable to open \"" + LockPath + "\"", errno);
     if (!S_ISREG(Status.st_mode) || Status.st_uid != geteuid())
         Fail("\"" + LockPath + "\" is not a file of this user", EPERM);
-    const sockaddr_un Address = SocketAddress(Folder, Listener->Folder.Get());
+    const sockaddr_un Address = SocketAddress(Folder, Listener.Folder.Get(), Listener.SocketName);
 
-    const auto Deadline = std::chrono::steady_clock::now() + AnswerDeadline;
-    while (flock(Listener->LockFile.Get(), LOCK_EX | LOCK_NB) != 0) {
+    const auto Deadline = std::chrono::steady_clock::now() + TSingleInstance::AnswerDeadline;
+    while (flock(Listener.LockFile.Get(), LOCK_EX | LOCK_NB) != 0) {
         if (errno == EINTR)
             continue;
         if (errno != EWOULDBLOCK)
-            Fail("unable to lock \"" + LockPath + "\"", errno);
+            Unavailable("unable to lock \"" + LockPath + "\"", errno);
         if (Knock(Address, Deadline))
-            return nullptr;
+            return false;
         if (std::chrono::steady_clock::now() >= Deadline)
-            throw std::runtime_error(NotRespondingMessage());
+            throw std::runtime_error(TSingleInstance::NotRespondingMessage());
         std::this_thread::sleep_for(100ms);
     }
 
     // A copy that crashed left its socket behind.
-    unlinkat(Listener->Folder.Get(), SocketName, 0);
-    Listener->Listening = TDescriptor(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (Listener->Listening.Get() < 0 ||
-        bind(Listener->Listening.Get(), reinterpret_cast<const sockaddr*>(&Address), sizeof Address) != 0 ||
-        listen(Listener->Listening.Get(), 8) != 0 || pipe2(Listener->StopPipe, O_CLOEXEC) != 0)
-        Fail("unable to listen at \"" + Folder + "/" + SocketName + "\"", errno);
-    Listener->Thread = std::thread([&Owner = *Instance, Raw = Listener.get()] { Raw->Run(Owner); });
-    Instance->Listener = std::move(Listener);
+    const std::string SocketPath = Folder + "/" + Listener.SocketName;
+    unlinkat(Listener.Folder.Get(), Listener.SocketName.c_str(), 0);
+    TDescriptor Listening(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (Listening.Get() < 0 ||
+        bind(Listening.Get(), reinterpret_cast<const sockaddr*>(&Address), sizeof Address) != 0 ||
+        listen(Listening.Get(), 8) != 0) {
+        // Some file systems hold no local sockets (sshfs, shared folders of virtual machines). The lock
+        // goes with Listener, so that no later start waits for an answer from a copy it cannot reach.
+        const int Error = errno;
+        Unavailable("unable to listen at \"" + SocketPath + "\"", Error);
+    }
+    Listener.Listening = std::move(Listening);
+    if (pipe2(Listener.StopPipe, O_CLOEXEC) != 0)
+        Fail("unable to listen at \"" + SocketPath + "\"", errno);
+    return true;
+}
+
+} // namespace
+
+std::unique_ptr<TSingleInstance> TSingleInstance::Claim(std::string_view Key) {
+    return Claim(Key, LocalHostName());
+}
+
+std::unique_ptr<TSingleInstance> TSingleInstance::Claim(std::string_view Key, std::string_view Host) {
+    std::unique_ptr<TSingleInstance> Instance(new TSingleInstance);
+    if (Key.empty())
+        return Instance;
+    const std::string Folder(Key);
+    try {
+        auto Listener = std::make_unique<TListener>();
+        if (!ClaimIn(Folder, std::string(Host), *Listener))
+            return nullptr;
+        Listener->Thread = std::thread([&Owner = *Instance, Raw = Listener.get()] { Raw->Run(Owner); });
+        Instance->Listener = std::move(Listener);
+    } catch (const EGuardUnavailable& Error) {
+        // Refusing to start would leave the user without the program, for a check that only guards against
+        // starting it twice.
+        Instance->ProblemText = "A second copy of Nudgekit cannot be detected in the data folder \"" +
+                                Folder + "\", so take care to start it only once: " + Error.what();
+    }
     return Instance;
 }

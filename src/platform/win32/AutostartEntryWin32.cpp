@@ -2,6 +2,7 @@
 
 #include "common/TextEncoding.h"
 
+#include <cwchar>
 #include <stdexcept>
 #include <string>
 #include <windows.h>
@@ -79,14 +80,55 @@ TAutostartEntry::TAutostartEntry() : Name("Nudgekit") {}
 
 TAutostartEntry::TAutostartEntry(std::string Name) : Name(std::move(Name)) {}
 
+TAutostartEntry::TAutostartEntry(std::string Name, std::string Program)
+    : Name(std::move(Name)), Program(std::move(Program)) {}
+
+std::string TAutostartEntry::ProgramFile() const {
+    return Program ? *Program : Narrowed(RunningExecutable());
+}
+
 bool TAutostartEntry::Exists() const {
     return RegGetValueW(HKEY_CURRENT_USER, RunKey, Widened(Name).c_str(), RRF_RT_ANY, nullptr, nullptr,
                         nullptr) == ERROR_SUCCESS;
 }
 
+bool TAutostartEntry::NamesThisProgram() const {
+    DWORD Bytes = 0;
+    const std::wstring ValueName = Widened(Name);
+    if (RegGetValueW(HKEY_CURRENT_USER, RunKey, ValueName.c_str(), RRF_RT_REG_SZ, nullptr, nullptr, &Bytes) !=
+        ERROR_SUCCESS)
+        return false;
+    std::wstring Command(Bytes / sizeof(wchar_t) + 1, L'\0');
+    Bytes = static_cast<DWORD>(Command.size() * sizeof(wchar_t));
+    if (RegGetValueW(HKEY_CURRENT_USER, RunKey, ValueName.c_str(), RRF_RT_REG_SZ, nullptr, Command.data(),
+                     &Bytes) != ERROR_SUCCESS)
+        return false;
+    Command.resize(wcsnlen(Command.c_str(), Command.size()));
+    // The program is the command's first word: quoted, as Create writes it, or up to the first blank.
+    std::wstring Named;
+    if (!Command.empty() && Command.front() == L'"') {
+        const std::size_t End = Command.find(L'"', 1);
+        if (End == std::wstring::npos)
+            return false;
+        Named = Command.substr(1, End - 1);
+    } else {
+        Named = Command.substr(0, Command.find(L' '));
+    }
+    const std::wstring Program = Widened(ProgramFile());
+    // Paths on Windows are the same whatever their letter case; an upgrade into another folder leaves the
+    // value naming a file that is gone.
+    return CompareStringOrdinal(Named.c_str(), static_cast<int>(Named.size()), Program.c_str(),
+                                static_cast<int>(Program.size()), TRUE) == CSTR_EQUAL &&
+           GetFileAttributesW(Program.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 void TAutostartEntry::Create() const {
+    const std::wstring Program = Widened(ProgramFile());
+    const DWORD Attributes = GetFileAttributesW(Program.c_str());
+    if (Attributes == INVALID_FILE_ATTRIBUTES || (Attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        throw std::runtime_error(ProgramFileGoneMessage(Narrowed(Program)));
     // Quoted: the path may hold blanks, and the system splits the command line at them.
-    const std::wstring Command = L"\"" + RunningExecutable() + L"\" --minimized";
+    const std::wstring Command = L"\"" + Program + L"\" --minimized";
     TRunKey Key(KEY_SET_VALUE, Name);
     const LSTATUS Status = RegSetValueExW(Key.Get(), Widened(Name).c_str(), 0, REG_SZ,
                                           reinterpret_cast<const BYTE*>(Command.c_str()),

@@ -270,6 +270,11 @@ TSingleInstance::~TSingleInstance() {
 }
 
 std::unique_ptr<TSingleInstance> TSingleInstance::Claim(std::string_view Key) {
+    return Claim(Key, {});
+}
+
+// The mutex and the pipe belong to the session, which is on this computer alone: Host changes nothing.
+std::unique_ptr<TSingleInstance> TSingleInstance::Claim(std::string_view Key, std::string_view) {
     std::unique_ptr<TSingleInstance> Instance(new TSingleInstance);
     const std::string Name = InstanceName(Key);
     auto Listener = std::make_unique<TListener>();
@@ -293,8 +298,16 @@ std::unique_ptr<TSingleInstance> TSingleInstance::Claim(std::string_view Key) {
     }
 
     Listener->Listening = THandle(CreatePipeInstance(Listener->Pipe, Listener->Security, true));
-    if (!Listener->Listening.Get())
-        Fail("its pipe \"" + Name + "\" is taken", GetLastError());
+    if (!Listener->Listening.Get()) {
+        // Another account took the name first. The mutex still keeps a second copy from starting (it then
+        // meets that account's pipe and says so); only bringing this one forward cannot work.
+        Instance->ProblemText = "A later start of Nudgekit cannot bring this one forward: its pipe \"" +
+                                Name +
+                                "\" is taken by a program of another user. A second copy is still kept "
+                                "from starting. Sign out and in again to free the pipe.";
+        Instance->Listener = std::move(Listener);
+        return Instance;
+    }
     Listener->StopEvent = THandle(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     if (!Listener->StopEvent.Get())
         Fail("unable to listen for later starts", GetLastError());

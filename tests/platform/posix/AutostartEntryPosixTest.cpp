@@ -1,5 +1,6 @@
 #include "platform/AutostartEntry.h"
 #include "platform/posix/DesktopEntryText.h"
+#include "support/ErrorOf.h"
 #include "support/TempDataFolder.h"
 
 #include <gmock/gmock.h>
@@ -73,6 +74,57 @@ TEST(AutostartEntry, IsADesktopFileInTheAutostartFolderThatStartsThisProgramMini
     Entry.Remove();
     EXPECT_FALSE(std::filesystem::exists(File));
     EXPECT_FALSE(Entry.Exists());
+}
+
+// An entry naming a file that is gone would start nothing at login, and an entry of another copy is not this
+// program's: the Options dialog's box shows it unticked.
+TEST(AutostartEntry, RefusesAProgramFileThatIsGoneAndCountsOnlyAnEntryNamingThisOne) {
+    TTempDataFolder Data;
+    const std::filesystem::path Bin = Data.Root() / "bin";
+    std::filesystem::create_directories(Bin);
+    const std::string Program = (Bin / "nudgekit").string();
+    const std::string Other = (Bin / "other-nudgekit").string();
+    std::ofstream(Program) << "program";
+    std::ofstream(Other) << "program";
+
+    const struct {
+        const char* Name;
+        std::string Named; // as the system names the running program
+        std::string Gone;  // the path the refusal names; empty when the entry is made
+    } Made[] = {
+        {"ReplacedByAnUpdate", Program + " (deleted)", Program},
+        {"Removed", (Data.Root() / "gone" / "nudgekit").string(),
+         (Data.Root() / "gone" / "nudgekit").string()},
+        {"AFolder", Bin.string(), Bin.string()},
+        {"There", Program, ""},
+    };
+    for (const auto& Case : Made) {
+        SCOPED_TRACE(Case.Name);
+        const TAutostartEntry Entry("nudgekit", Case.Named);
+        Entry.Remove();
+        EXPECT_EQ(ErrorOf([&] { Entry.Create(); }),
+                  Case.Gone.empty() ? "(no error)" : ProgramFileGoneMessage(Case.Gone));
+        EXPECT_EQ(Entry.Exists(), Case.Gone.empty());
+    }
+
+    // The entry now starts Program.
+    const struct {
+        const char* Name;
+        std::string Running;
+        bool Ours;
+    } Read[] = {
+        {"ThisProgram", Program, true},
+        {"ReplacedInPlaceByAnUpdate", Program + " (deleted)", true},
+        {"ACopyElsewhere", Other, false},
+    };
+    for (const auto& Case : Read) {
+        SCOPED_TRACE(Case.Name);
+        EXPECT_EQ(TAutostartEntry("nudgekit", Case.Running).NamesThisProgram(), Case.Ours);
+    }
+    std::filesystem::remove(Program);
+    EXPECT_FALSE(TAutostartEntry("nudgekit", Program).NamesThisProgram()) << "a file that is gone";
+    TAutostartEntry("nudgekit").Remove();
+    EXPECT_FALSE(TAutostartEntry("nudgekit", Other).NamesThisProgram()) << "no entry";
 }
 
 // Every path the entry can name is written so that the desktop reads back exactly that path; one it cannot

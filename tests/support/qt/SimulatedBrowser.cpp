@@ -1,5 +1,7 @@
 #include "support/qt/SimulatedBrowser.h"
 
+#include <QFile>
+#include <QRegularExpression>
 #include <QUrlQuery>
 
 #include <boost/asio/io_context.hpp>
@@ -10,9 +12,31 @@
 namespace asio = boost::asio;
 using asio::ip::tcp;
 
+namespace {
+
+// The address a local page forwards to by its refresh, or Url itself.
+QUrl Destination(const QUrl& Url) {
+    if (!Url.isLocalFile())
+        return Url;
+    QFile File(Url.toLocalFile());
+    if (!File.open(QIODevice::ReadOnly))
+        return Url;
+    const QString Page = QString::fromUtf8(File.readAll());
+    const QRegularExpressionMatch Match =
+        QRegularExpression(R"re(<meta http-equiv="refresh" content="0; url=([^"]*)">)re").match(Page);
+    if (!Match.hasMatch())
+        return Url;
+    QString Address = Match.captured(1);
+    Address.replace("&quot;", "\"").replace("&#39;", "'").replace("&lt;", "<").replace("&gt;", ">");
+    return QUrl(Address.replace("&amp;", "&"), QUrl::StrictMode);
+}
+
+} // namespace
+
 TSimulatedBrowser::TSimulatedBrowser(bool Opens)
     : StandIn([this, Opens](const QUrl& Url) {
-          Opened.push_back(Url);
+          Launched.push_back(Url);
+          Opened.push_back(Destination(Url));
           return Opens;
       }) {}
 

@@ -15,6 +15,10 @@ public:
     // Opening succeeds unless Opens is false.
     explicit TSimulatedBrowser(bool Opens = true);
 
+    // The addresses the program gave the browser, as they are: what its command line would show.
+    std::vector<QUrl> Launched;
+    // Where each of them led: for a local page that forwards the browser (by its refresh), the address it
+    // forwards to, read when it was opened; otherwise the address itself.
     std::vector<QUrl> Opened;
 
     // The redirect address of the last token page opened, with Token in place of the "%"; nullopt when no
