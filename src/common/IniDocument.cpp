@@ -1,5 +1,6 @@
 #include "common/IniDocument.h"
 
+#include "common/AsciiCase.h"
 #include "common/FileErrors.h"
 
 #include <algorithm>
@@ -17,21 +18,6 @@ std::string_view Trim(std::string_view Text) {
     while (!Text.empty() && IsBlank(Text.back()))
         Text.remove_suffix(1);
     return Text;
-}
-
-char AsciiLower(char C) {
-    return C >= 'A' && C <= 'Z' ? static_cast<char>(C - 'A' + 'a') : C;
-}
-
-std::string AsciiLower(std::string_view Text) {
-    std::string Lower(Text);
-    std::transform(Lower.begin(), Lower.end(), Lower.begin(), [](char C) { return AsciiLower(C); });
-    return Lower;
-}
-
-bool EqualsIgnoringAsciiCase(std::string_view A, std::string_view B) {
-    return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(),
-                                              [](char X, char Y) { return AsciiLower(X) == AsciiLower(Y); });
 }
 
 bool IsFindableSectionName(std::string_view Name) {

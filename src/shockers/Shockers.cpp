@@ -1,5 +1,6 @@
 #include "shockers/Shockers.h"
 
+#include "common/AsciiCase.h"
 #include "common/Guid.h"
 #include "common/IniDocument.h"
 #include "common/WholeNumber.h"
@@ -29,16 +30,6 @@ std::unique_ptr<TShocker> NewShocker(TDeviceModel Model, std::string Id, std::st
         return std::make_unique<TOpenShockShocker>(std::move(Id), std::move(Name));
     }
     throw std::invalid_argument("unknown device model");
-}
-
-bool EqualsIgnoringAsciiCase(std::string_view A, std::string_view B) {
-    const auto Lower = [](char C) { return C >= 'A' && C <= 'Z' ? static_cast<char>(C - 'A' + 'a') : C; };
-    if (A.size() != B.size())
-        return false;
-    for (std::size_t Index = 0; Index < A.size(); ++Index)
-        if (Lower(A[Index]) != Lower(B[Index]))
-            return false;
-    return true;
 }
 
 } // namespace
