@@ -45,6 +45,8 @@ public:
     std::vector<std::string> ReadSections() const;
     // Removes all sections, and with them every comment and stray line.
     void EraseAllSections();
+    // Removes every section that ReadString finds for Section (duplicates too), with its lines.
+    void EraseSection(std::string_view Section);
 
     // Writes the whole document to its file, atomically; see WriteWholeFileAtomically for the errors. Raises
     // "Unable to create file ..." instead when the bytes would be more than the reader accepts.

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "settings/WatchRuleSettings.h"
+
+#include <string>
+#include <vector>
+
+// What the Rules dialog edits: the main window's rule in row 0, then the other rules in list order. The main
+// window's rule stays first and stays on; only its schedule is the dialog's, the rest is the main window's.
+class TWatchRuleList {
+public:
+    static constexpr const char* MainWindowRuleName = "Main window";
+
+    // MainRule is the main window's choices as a rule (its Name becomes "Main window").
+    TWatchRuleList(TStoredWatchRule MainRule, std::vector<TStoredWatchRule> Rules);
+
+    int Count() const { return static_cast<int>(Rules.size()) + 1; }
+    // Raises std::out_of_range for a row outside 0..Count()-1.
+    const TStoredWatchRule& operator[](int Row) const;
+    static bool IsMainRow(int Row) { return Row == 0; }
+
+    const TStoredWatchRule& MainRule() const { return Main; }
+    const std::vector<TStoredWatchRule>& OtherRules() const { return Rules; }
+
+    // Adds Rule at the end; gives its row.
+    int Add(TStoredWatchRule Rule);
+    // Puts Rule in Row; for the main window's row only the schedule is taken.
+    void Replace(int Row, const TStoredWatchRule& Rule);
+    bool CanRemove(int Row) const;
+    void Remove(int Row);
+    bool CanMoveUp(int Row) const;
+    bool CanMoveDown(int Row) const;
+    // Swaps the rule with its neighbour; gives its new row, or Row when it cannot move.
+    int MoveUp(int Row);
+    int MoveDown(int Row);
+    // The main window's rule is always on.
+    void SetEnabled(int Row, bool Enabled);
+
+    // Why the rule in Row cannot be used, as a finished sentence, or empty when it can: it needs a text, at
+    // least one shocker (every one in KnownShockerIds) and a schedule that can be read. The main window's
+    // rule is checked for its schedule only, since the main window checks the rest when watching starts.
+    std::string WhyUnusable(int Row, const std::vector<std::string>& KnownShockerIds) const;
+    // The first row whose rule cannot be used, or -1.
+    int FirstUnusableRow(const std::vector<std::string>& KnownShockerIds) const;
+
+private:
+    TStoredWatchRule& At(int Row);
+    bool IsOtherRow(int Row) const { return Row >= 1 && Row < Count(); }
+
+    TStoredWatchRule Main;
+    std::vector<TStoredWatchRule> Rules;
+};
