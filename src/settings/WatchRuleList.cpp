@@ -5,6 +5,29 @@
 #include <algorithm>
 #include <stdexcept>
 
+TWatchRuleProblem FindWatchRuleProblem(const TStoredWatchRule& Rule, bool MainWindowRule,
+                                       const std::vector<std::string>& KnownShockerIds) {
+    const std::string Name = "\"" + Rule.Name + "\"";
+    if (!MainWindowRule) {
+        if (Rule.Name.empty())
+            return {rfName, "A rule needs a name."};
+        if (Rule.TitleSearchText.empty())
+            return {rfTitleSearchText, "The rule " + Name + " needs a text to find."};
+        if (Rule.ShockerIds.empty())
+            return {rfShockers, "The rule " + Name + " needs at least one shocker."};
+        for (const std::string& Id : Rule.ShockerIds)
+            if (std::find(KnownShockerIds.begin(), KnownShockerIds.end(), Id) == KnownShockerIds.end())
+                return {rfShockers,
+                        "The rule " + Name + " uses a shocker that is no longer in the shocker list."};
+    }
+    try {
+        TSchedule::Parse(Rule.Schedule);
+    } catch (const EScheduleError& Error) {
+        return {rfSchedule, "The schedule of the rule " + Name + " cannot be used. " + Error.what()};
+    }
+    return {};
+}
+
 TWatchRuleList::TWatchRuleList(TStoredWatchRule MainRule, std::vector<TStoredWatchRule> OtherRules)
     : Main(std::move(MainRule)), Rules(std::move(OtherRules)) {
     Main.Name = MainWindowRuleName;
@@ -70,25 +93,7 @@ void TWatchRuleList::SetEnabled(int Row, bool Enabled) {
 }
 
 std::string TWatchRuleList::WhyUnusable(int Row, const std::vector<std::string>& KnownShockerIds) const {
-    const TStoredWatchRule& Rule = (*this)[Row];
-    const std::string Name = "\"" + Rule.Name + "\"";
-    if (!IsMainRow(Row)) {
-        if (Rule.Name.empty())
-            return "A rule needs a name.";
-        if (Rule.TitleSearchText.empty())
-            return "The rule " + Name + " needs a text to find.";
-        if (Rule.ShockerIds.empty())
-            return "The rule " + Name + " needs at least one shocker.";
-        for (const std::string& Id : Rule.ShockerIds)
-            if (std::find(KnownShockerIds.begin(), KnownShockerIds.end(), Id) == KnownShockerIds.end())
-                return "The rule " + Name + " uses a shocker that is no longer in the shocker list.";
-    }
-    try {
-        TSchedule::Parse(Rule.Schedule);
-    } catch (const EScheduleError& Error) {
-        return "The schedule of the rule " + Name + " cannot be used. " + Error.what();
-    }
-    return {};
+    return FindWatchRuleProblem((*this)[Row], IsMainRow(Row), KnownShockerIds).Message;
 }
 
 int TWatchRuleList::FirstUnusableRow(const std::vector<std::string>& KnownShockerIds) const {

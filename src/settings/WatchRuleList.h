@@ -5,6 +5,20 @@
 #include <string>
 #include <vector>
 
+// The field of a rule that keeps it from being used.
+enum TWatchRuleField { rfNone, rfName, rfTitleSearchText, rfShockers, rfSchedule };
+
+struct TWatchRuleProblem {
+    TWatchRuleField Field = rfNone;
+    std::string Message; // a finished sentence; empty for rfNone
+};
+
+// Why Rule cannot be used: it needs a name, a text, at least one shocker (every one in KnownShockerIds) and a
+// schedule that can be read. The main window's rule is checked for its schedule only: the main window checks
+// the rest when watching starts.
+TWatchRuleProblem FindWatchRuleProblem(const TStoredWatchRule& Rule, bool MainWindowRule,
+                                       const std::vector<std::string>& KnownShockerIds);
+
 // What the Rules dialog edits: the main window's rule in row 0, then the other rules in list order. The main
 // window's rule stays first and stays on; only its schedule is the dialog's, the rest is the main window's.
 class TWatchRuleList {
@@ -36,9 +50,7 @@ public:
     // The main window's rule is always on.
     void SetEnabled(int Row, bool Enabled);
 
-    // Why the rule in Row cannot be used, as a finished sentence, or empty when it can: it needs a text, at
-    // least one shocker (every one in KnownShockerIds) and a schedule that can be read. The main window's
-    // rule is checked for its schedule only, since the main window checks the rest when watching starts.
+    // Why the rule in Row cannot be used (see FindWatchRuleProblem), or empty when it can.
     std::string WhyUnusable(int Row, const std::vector<std::string>& KnownShockerIds) const;
     // The first row whose rule cannot be used, or -1.
     int FirstUnusableRow(const std::vector<std::string>& KnownShockerIds) const;
