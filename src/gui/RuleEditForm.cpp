@@ -67,6 +67,8 @@ TRuleEditForm::TRuleEditForm(const TStoredWatchRule& Rule, const std::vector<TRu
     ScheduleEdit = new QLineEdit(ToQString(Rule.Schedule), this);
     ScheduleEdit->setObjectName("ScheduleEdit");
     ScheduleEdit->setPlaceholderText("Always");
+    ScheduleEdit->setToolTip("Blank for always, or days and times, like "
+                             "\"Mon,Tue,Wed,Thu,Fri 20:00-23:30; Sat,Sun 10:00-02:00\"");
     ScheduleEdit->setMinimumWidth(360);
     ScheduleErrorLabel = new QLabel(this);
     ScheduleErrorLabel->setObjectName("ScheduleErrorLabel");

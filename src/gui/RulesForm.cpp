@@ -29,7 +29,7 @@ TRulesForm::TRulesForm(TWatchRuleList Rules, std::vector<TRuleShocker> Shockers,
     RuleListBox = new QListWidget(this);
     RuleListBox->setObjectName("RuleListBox");
     RuleListBox->setSelectionMode(QAbstractItemView::SingleSelection);
-    RuleListBox->setMinimumSize(300, 220);
+    RuleListBox->setMinimumSize(460, 220);
 
     AddButton = MakeButton("Add...", "AddButton", this);
     EditButton = MakeButton("Edit...", "EditButton", this);
