@@ -189,16 +189,26 @@ std::optional<TScheduleChange> TSchedule::NextChange(system_clock::time_point Af
         OpenIntervals(SpanList, Today - days(2), Today + days(8), Zone);
     // Spans of later days are not in the list, so the list tells the truth only before they could begin.
     const system_clock::time_point Horizon = FromLocalSeconds(Today + days(9), Zone);
-    std::vector<system_clock::time_point> Edges;
-    for (const TOpenInterval& Interval : Intervals)
-        for (const system_clock::time_point Edge : {Interval.Open, Interval.Close})
-            if (Edge > After && Edge < Horizon)
-                Edges.push_back(Edge);
+    // Walks the openings (+1) and closings (-1) in time order, counting the spans open; spans that meet or
+    // overlap change nothing where one ends and another goes on.
+    std::vector<std::pair<system_clock::time_point, int>> Edges;
+    int OpenCount = 0;
+    for (const TOpenInterval& Interval : Intervals) {
+        if (Interval.Open <= After && After < Interval.Close)
+            ++OpenCount;
+        if (Interval.Open > After && Interval.Open < Horizon)
+            Edges.emplace_back(Interval.Open, 1);
+        if (Interval.Close > After && Interval.Close < Horizon)
+            Edges.emplace_back(Interval.Close, -1);
+    }
     std::sort(Edges.begin(), Edges.end());
-    // Spans that meet or overlap change nothing where one ends and the other goes on.
-    const bool OpenNow = IsInside(Intervals, After);
-    for (const system_clock::time_point Edge : Edges)
-        if (IsInside(Intervals, Edge) != OpenNow)
-            return TScheduleChange{Edge, !OpenNow};
+    const bool OpenNow = OpenCount > 0;
+    for (std::size_t Index = 0; Index < Edges.size();) {
+        const system_clock::time_point At = Edges[Index].first;
+        for (; Index < Edges.size() && Edges[Index].first == At; ++Index)
+            OpenCount += Edges[Index].second;
+        if ((OpenCount > 0) != OpenNow)
+            return TScheduleChange{At, !OpenNow};
+    }
     return std::nullopt;
 }
