@@ -77,8 +77,10 @@ TScheduleSpan ParseSpan(std::string_view Span) {
             std::find_if(WeekDayNames.begin(), WeekDayNames.end(),
                          [Name](std::string_view Day) { return EqualsIgnoringAsciiCase(Day, Name); });
         if (Found == WeekDayNames.end())
-            Fail(Span, (Name.empty() ? std::string("names an empty day") : "names " + Quoted(Name)) +
-                           ", which is not a day; the days are Mon, Tue, Wed, Thu, Fri, Sat and Sun.");
+            Fail(Span, Name.empty()
+                           ? std::string("has a day missing between commas.")
+                           : "names " + Quoted(Name) +
+                                 ", which is not a day; the days are Mon, Tue, Wed, Thu, Fri, Sat and Sun.");
         Result.Days[static_cast<std::size_t>(Found - WeekDayNames.begin())] = true;
         if (Comma == Rest.size())
             break;

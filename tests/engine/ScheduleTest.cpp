@@ -51,9 +51,7 @@ TEST(Schedule, NamesWhatIsWrongWithItsText) {
         {"Mon,Tues 10:00-11:00",
          "The span \"Mon,Tues 10:00-11:00\" names \"Tues\", which is not a day; the days "
          "are Mon, Tue, Wed, Thu, Fri, Sat and Sun."},
-        {"Mon,,Tue 10:00-11:00",
-         "The span \"Mon,,Tue 10:00-11:00\" names an empty day, which is not a day; the "
-         "days are Mon, Tue, Wed, Thu, Fri, Sat and Sun."},
+        {"Mon,,Tue 10:00-11:00", "The span \"Mon,,Tue 10:00-11:00\" has a day missing between commas."},
         {"Mon 25:00-11:00",
          "The span \"Mon 25:00-11:00\" starts at \"25:00\", which is not a time of day from 00:00 to 23:59."},
         {"Mon 24:00-11:00",
