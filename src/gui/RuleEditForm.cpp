@@ -25,6 +25,13 @@ QString ToQString(std::string_view Text) {
 
 } // namespace
 
+std::vector<TRuleShocker> RuleShockersOf(const TShockerList& Shockers) {
+    std::vector<TRuleShocker> Result;
+    for (const auto& Shocker : Shockers)
+        Result.push_back({Shocker->Id, Shocker->Name});
+    return Result;
+}
+
 TRuleEditForm::TRuleEditForm(const TStoredWatchRule& Rule, const std::vector<TRuleShocker>& Shockers,
                              bool MainWindowRule, QWidget* Owner)
     : QDialog(Owner), Original(Rule), ShockerChoices(Shockers), MainWindowRule(MainWindowRule) {

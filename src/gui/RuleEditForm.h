@@ -1,6 +1,7 @@
 #pragma once
 
 #include "settings/WatchRuleSettings.h"
+#include "shockers/Shockers.h"
 
 #include <QDialog>
 
@@ -20,6 +21,9 @@ struct TRuleShocker {
     std::string Id;
     std::string Name;
 };
+
+// The shockers of the list, in its order.
+std::vector<TRuleShocker> RuleShockersOf(const TShockerList& Shockers);
 
 // Edits one watch rule. OK closes only when the rule can be used (see FindWatchRuleProblem); the schedule
 // is checked as it is typed. For the main window's rule only the schedule can be changed here: the rest

@@ -28,6 +28,18 @@ TWatchRuleProblem FindWatchRuleProblem(const TStoredWatchRule& Rule, bool MainWi
     return {};
 }
 
+TStoredWatchRule MainWindowWatchRule(const TMainWindowChoices& Choices, std::string Schedule) {
+    TStoredWatchRule Rule;
+    Rule.Name = TWatchRuleList::MainWindowRuleName;
+    Rule.TitleSearchText = Choices.TitleSearchText;
+    Rule.StimulusType = Choices.StimulusType;
+    Rule.Intensity = Choices.Intensity;
+    if (!Choices.ShockerId.empty())
+        Rule.ShockerIds = {Choices.ShockerId};
+    Rule.Schedule = std::move(Schedule);
+    return Rule;
+}
+
 TWatchRuleList::TWatchRuleList(TStoredWatchRule MainRule, std::vector<TStoredWatchRule> OtherRules)
     : Main(std::move(MainRule)), Rules(std::move(OtherRules)) {
     Main.Name = MainWindowRuleName;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "settings/MainWindowChoices.h"
 #include "settings/WatchRuleSettings.h"
 
 #include <string>
@@ -18,6 +19,9 @@ struct TWatchRuleProblem {
 // the rest when watching starts.
 TWatchRuleProblem FindWatchRuleProblem(const TStoredWatchRule& Rule, bool MainWindowRule,
                                        const std::vector<std::string>& KnownShockerIds);
+
+// The main window's choices as the first rule, with the schedule that "[MainWindow]" keeps beside them.
+TStoredWatchRule MainWindowWatchRule(const TMainWindowChoices& Choices, std::string Schedule);
 
 // What the Rules dialog edits: the main window's rule in row 0, then the other rules in list order. The main
 // window's rule stays first and stays on; only its schedule is the dialog's, the rest is the main window's.
