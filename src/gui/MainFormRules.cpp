@@ -131,11 +131,12 @@ void TMainForm::AddStoredRules(TEngineSetup& Setup, const std::function<void(con
         EntryOf[Rule.Targets.front().Device.get()] = Entries.size() - 1;
         Setup.Rules.push_back(std::move(Rule));
     }
-    auto Schedules = std::make_shared<TRuleSchedules>(std::move(Entries), std::make_unique<TSystemLocalTimeZone>(),
-                                                      std::chrono::system_clock::now());
+    auto Schedules = std::make_shared<TRuleSchedules>(
+        std::move(Entries), std::make_unique<TSystemLocalTimeZone>(), std::chrono::system_clock::now());
     // Asked on the engine's thread at each title change; the schedules' own state stays on this one.
     Setup.RuleActive = [Schedules, EntryOf = std::move(EntryOf)](const TWatchRule& Rule) {
-        return Schedules->IsOpen(EntryOf.at(Rule.Targets.front().Device.get()), std::chrono::system_clock::now());
+        return Schedules->IsOpen(EntryOf.at(Rule.Targets.front().Device.get()),
+                                 std::chrono::system_clock::now());
     };
     RuleSchedules = std::move(Schedules);
 }
@@ -178,8 +179,8 @@ void TMainForm::SchedulesTimerFired() {
         TrayIcon->SetStateLine(TrayStateLine(DeviceStateText));
     auto Wait = LongestScheduleWait;
     if (const auto Next = RuleSchedules->NextChange())
-        Wait = std::clamp(std::chrono::ceil<std::chrono::milliseconds>(*Next - Now), std::chrono::milliseconds(0),
-                          LongestScheduleWait);
+        Wait = std::clamp(std::chrono::ceil<std::chrono::milliseconds>(*Next - Now),
+                          std::chrono::milliseconds(0), LongestScheduleWait);
     SchedulesTimer->start(Wait);
 }
 

@@ -70,10 +70,12 @@ TEST(RuleSchedules, ARuleOutsideItsScheduleSendsAndLogsNothingAndItsOpeningAndCl
     EXPECT_TRUE(Schedules.Update(Now).empty()); // the switched-off rule's schedule is nothing to tell
 
     Now = Dec14(20, 30);
-    EXPECT_THAT(Schedules.Update(Now), ElementsAre("Rule \"Evening\": its schedule opened; watching for it."));
+    EXPECT_THAT(Schedules.Update(Now),
+                ElementsAre("Rule \"Evening\": its schedule opened; watching for it."));
     Show("YouTube");
     Now = Dec14(23, 30);
-    EXPECT_THAT(Schedules.Update(Now), ElementsAre("Rule \"Evening\": its schedule closed; not watching for it."));
+    EXPECT_THAT(Schedules.Update(Now),
+                ElementsAre("Rule \"Evening\": its schedule closed; not watching for it."));
     Show("YouTube");
     Engine.WaitUntilHandled();
 

@@ -56,9 +56,10 @@ protected:
             GTEST_SKIP() << "No X display to test with.";
         Endpoints.Pavlok = Pavlok.Endpoint();
         Endpoints.OpenShock = OpenShock.Endpoint();
-        DataFolder.WriteDataFile("shockers.dat", "[a]\r\nType=Pavlok\r\nName=Arm\r\nApiToken=secret\r\n"
-                                                 "[b]\r\nType=OpenShock\r\nName=Neck\r\nToken=tok\r\n"
-                                                 "ShockerId=0b6a2f4e-3c1d-4e5f-8a9b-7c6d5e4f3a2b\r\nServer=\r\n");
+        DataFolder.WriteDataFile("shockers.dat",
+                                 "[a]\r\nType=Pavlok\r\nName=Arm\r\nApiToken=secret\r\n"
+                                 "[b]\r\nType=OpenShock\r\nName=Neck\r\nToken=tok\r\n"
+                                 "ShockerId=0b6a2f4e-3c1d-4e5f-8a9b-7c6d5e4f3a2b\r\nServer=\r\n");
     }
 
     // Leaves the text and shows Title in Browser until Window has logged Count stimulus lines in all; the
@@ -81,8 +82,8 @@ protected:
     }
 
     std::string OpenShockRequestFor(const std::string& Type, int Intensity) const {
-        return OpenShockControlRequest("localhost:" + std::to_string(OpenShock.Port()), "tok", "0b6a2f4e-3c1d-4e5f-8a9b-7c6d5e4f3a2b", Type,
-                                       Intensity);
+        return OpenShockControlRequest("localhost:" + std::to_string(OpenShock.Port()), "tok",
+                                       "0b6a2f4e-3c1d-4e5f-8a9b-7c6d5e4f3a2b", Type, Intensity);
     }
 
     TTempDataFolder DataFolder;
@@ -93,13 +94,18 @@ protected:
 
 TEST_F(RulesWatchingTest, EachRuleReachesItsOwnShockersAndOneOutsideItsScheduleNone) {
     DataFolder.WriteDataFile("settings.dat", "[General]\r\nShowWelcomeMessage=0\r\n"
-                                             "[Rule1]\r\nName=Later\r\nTitleSearchText=" + LaterText +
-                                             "\r\nStimulusType=1\r\nIntensity=90\r\nShockerIds=a,b\r\n"
-                                             "Schedule=" + Tomorrow() + " 10:00-11:00\r\n"
-                                             "[Rule2]\r\nName=Video\r\nTitleSearchText=" + VideoText +
-                                             "\r\nStimulusType=0\r\nIntensity=30\r\nShockerIds=b\r\n"
-                                             "[Rule3]\r\nName=Both\r\nTitleSearchText=" + BothText +
-                                             "\r\nStimulusType=2\r\nIntensity=20\r\nShockerIds=a,b\r\n");
+                                             "[Rule1]\r\nName=Later\r\nTitleSearchText=" +
+                                                 LaterText +
+                                                 "\r\nStimulusType=1\r\nIntensity=90\r\nShockerIds=a,b\r\n"
+                                                 "Schedule=" +
+                                                 Tomorrow() +
+                                                 " 10:00-11:00\r\n"
+                                                 "[Rule2]\r\nName=Video\r\nTitleSearchText=" +
+                                                 VideoText +
+                                                 "\r\nStimulusType=0\r\nIntensity=30\r\nShockerIds=b\r\n"
+                                                 "[Rule3]\r\nName=Both\r\nTitleSearchText=" +
+                                                 BothText +
+                                                 "\r\nStimulusType=2\r\nIntensity=20\r\nShockerIds=a,b\r\n");
     TMainForm Window(Endpoints);
     Find<QLineEdit>(&Window, "TitleSearchTextEdit")->setText(QString::fromStdString(MainText));
     TMessageBoxScript Boxes;
@@ -122,9 +128,9 @@ TEST_F(RulesWatchingTest, EachRuleReachesItsOwnShockersAndOneOutsideItsScheduleN
     ASSERT_TRUE(OpenShock.WaitForRequests(2, 10s));
     QTest::qWait(300);
 
-    EXPECT_THAT(LogMessages(Window), testing::ElementsAre("Triggered Vibrate at intensity 70",
-                                                          "Triggered Vibrate at intensity 30",
-                                                          testing::_, testing::_));
+    EXPECT_THAT(LogMessages(Window),
+                testing::ElementsAre("Triggered Vibrate at intensity 70", "Triggered Vibrate at intensity 30",
+                                     testing::_, testing::_));
     EXPECT_THAT(LogMessages(Window), testing::Contains("Arm: Triggered Beep at intensity 20"));
     EXPECT_THAT(LogMessages(Window), testing::Contains("Neck: Triggered Beep at intensity 20"));
     ASSERT_EQ(Pavlok.Requests().size(), 2u);
