@@ -181,6 +181,19 @@ void TIniDocument::EraseAllSections() {
     SectionIndex.clear();
 }
 
+void TIniDocument::EraseSection(std::string_view Section) {
+    if (!FindSection(Section))
+        return;
+    std::erase_if(Sections, [Section](const TSection& Each) {
+        return IsFindableSectionName(Each.Name) && EqualsIgnoringAsciiCase(Each.Name, Section);
+    });
+    SectionIndex.clear();
+    for (std::size_t Index = 0; Index < Sections.size(); ++Index)
+        if (IsFindableSectionName(Sections[Index].Name))
+            SectionIndex.try_emplace(AsciiLower(Sections[Index].Name), Index);
+    Dirty = true;
+}
+
 std::string TIniDocument::ToBytes() const {
     std::string Text;
     const auto AppendLines = [&Text](const std::vector<TLine>& Lines) {

@@ -44,6 +44,8 @@ public:
     std::vector<std::string> ReadSections() const;
     // Removes all sections, and with them every comment and stray line.
     void EraseAllSections();
+    // Removes every section that ReadString finds for Section (duplicates too), with its lines.
+    void EraseSection(std::string_view Section);
 
     // True when a write changed the document since it was read or last written to its file.
     bool HasUnsavedChanges() const { return Dirty; }

@@ -99,6 +99,7 @@ void TMainForm::CreateMainMenu() {
     SettingsMenuItem = MainMenu->addMenu("Settings");
     SettingsMenuItem->setObjectName("SettingsMenuItem");
     OptionsMenuItem = AddItem(SettingsMenuItem, "OptionsMenuItem", "Options...");
+    RulesMenuItem = AddItem(SettingsMenuItem, "RulesMenuItem", "Rules...");
 
     HelpMenuItem = MainMenu->addMenu("Help");
     HelpMenuItem->setObjectName("HelpMenuItem");
@@ -242,6 +243,7 @@ void TMainForm::ConnectEvents() {
     connect(BuyPavlokMenuItem, &QAction::triggered, this, Handler(&TMainForm::BuyPavlokMenuItemClick));
     connect(BuyPiShockMenuItem, &QAction::triggered, this, Handler(&TMainForm::BuyPiShockMenuItemClick));
     connect(OptionsMenuItem, &QAction::triggered, this, Handler(&TMainForm::OptionsMenuItemClick));
+    connect(RulesMenuItem, &QAction::triggered, this, Handler(&TMainForm::RulesMenuItemClick));
     connect(ShowWelcomeMessageMenuItem, &QAction::triggered, this,
             Handler(&TMainForm::ShowWelcomeMessageMenuItemClick));
     connect(GetColdTurkeyMenuItem, &QAction::triggered, this,

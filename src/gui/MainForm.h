@@ -9,6 +9,8 @@
 
 #include <QMainWindow>
 
+#include <functional>
+
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -27,6 +29,10 @@ class QPlainTextEdit;
 class QPushButton;
 class QSpinBox;
 class TDispatcher;
+class TRuleSchedules;
+class QTimer;
+struct TEngineSetup;
+struct TStoredWatchRule;
 class TEngineBridge;
 class TGuiHandOver;
 class TTrayIcon;
@@ -79,6 +85,7 @@ private:
     QAction* BuyPiShockMenuItem;
     QMenu* SettingsMenuItem;
     QAction* OptionsMenuItem;
+    QAction* RulesMenuItem;
     QMenu* HelpMenuItem;
     QAction* ShowWelcomeMessageMenuItem;
     QAction* GetColdTurkeyMenuItem;
@@ -189,4 +196,23 @@ private:
     // The limits the session watches with, for the Options dialog to change only what the user changed.
     TGuardRailOptions SessionGuardRailOptions;
     QString BaseCaption;
+
+    // ---- The other watch rules and the schedules (MainFormRules.cpp) --------------------------------------
+    void RulesMenuItemClick();
+    // Sends Rule's stimulus to each of its shockers, never limited, as the test button does.
+    void TestRule(const TStoredWatchRule& Rule);
+    // Adds the enabled rules kept in the settings after the window's own (already in Setup) and makes their
+    // schedules decide when each may fire. Raises, changing nothing outside Setup, when a rule cannot be
+    // used. Tell hears of each device's state.
+    void AddStoredRules(TEngineSetup& Setup, const std::function<void(const TEngineEvent&)>& Tell);
+    // Follows the schedules while watching: their log lines, the status line and the next wake-up.
+    void StartFollowingSchedules();
+    void StopFollowingSchedules();
+    void SchedulesTimerFired();
+    // The tray icon's second line: the device's state, then the rules' status when there is one.
+    QString TrayStateLine(const QString& DeviceState) const;
+    std::shared_ptr<TRuleSchedules> RuleSchedules;
+    QTimer* SchedulesTimer = nullptr;
+    QLabel* RulesStatusLabel = nullptr;
+    QString DeviceStateText;
 };

@@ -99,6 +99,8 @@ void TMainForm::StartWatching() {
     Rule.Stimulus = static_cast<TStimulusType>(StimulusTypeComboBox->currentIndex());
     Rule.Intensity = IntensitySpinEdit->value();
     Setup.Rules.push_back(std::move(Rule));
+    // The rules after the window's, each with its schedule (MainFormRules.cpp).
+    AddStoredRules(Setup, NewBridge->Subscriber());
     if (const TWarnFirstOptions WarnFirst = AppSettings->WarnFirstOptions(); WarnFirst.Enabled)
         Setup.WarnBeforeZap =
             TZapWarning{WarnFirst.Stimulus, WarnFirst.Intensity, std::chrono::seconds(WarnFirst.Seconds)};
@@ -108,11 +110,17 @@ void TMainForm::StartWatching() {
     connect(NewBridge.get(), &TEngineBridge::EventArrived, this, [this](const TEngineEvent& Event, auto At) {
         TNudgekitApplication::RunEventHandler([&] { EngineEvent(Event, At); });
     });
-    Session =
-        std::make_unique<TWatchEngine>(std::move(Setup), std::move(Sources.Sources), NewBridge->Subscriber());
+    try {
+        Session = std::make_unique<TWatchEngine>(std::move(Setup), std::move(Sources.Sources),
+                                                 NewBridge->Subscriber());
+    } catch (...) {
+        RuleSchedules.reset();
+        throw;
+    }
     SessionGuardRailOptions = Limits;
     Bridge = NewBridge.release();
     CreateTrayIcon();
+    StartFollowingSchedules();
     ShowDeviceState("No stimulus sent yet");
     WatchButton->setText("Stop watching");
     SetChoiceControlsEnabled(false);
@@ -123,6 +131,7 @@ void TMainForm::StopWatching() {
         return;
     // Joins every thread of watching: the stimuli under way are given up.
     Session.reset();
+    StopFollowingSchedules();
     delete Bridge;
     Bridge = nullptr;
     SessionPauseChanged(std::nullopt);
@@ -158,8 +167,9 @@ void TMainForm::EngineEvent(const TEngineEvent& Event, std::chrono::system_clock
 
 void TMainForm::ShowDeviceState(const QString& Text) {
     DeviceStateLabel->setText(Text);
+    DeviceStateText = Text;
     if (TrayIcon)
-        TrayIcon->SetStateLine(Session ? Text : QString());
+        TrayIcon->SetStateLine(Session ? TrayStateLine(Text) : QString());
 }
 
 void TMainForm::SessionPauseChanged(std::optional<std::chrono::system_clock::time_point> End) {

@@ -73,6 +73,11 @@ public:
     // The settings of the program's other parts, each kept in a section of its own (see TIniDocument).
     std::string ReadString(std::string_view Section, std::string_view Key, std::string_view Default) const;
     void WriteString(std::string_view Section, std::string_view Key, std::string_view Value);
+    std::vector<std::string> ReadSections() const { return IniFile.ReadSections(); }
+    std::vector<std::string> ReadKeys(std::string_view Section) const { return IniFile.ReadKeys(Section); }
+    void EraseSection(std::string_view Section) { IniFile.EraseSection(Section); }
+    // Where the file is, for messages about what it holds.
+    const std::string& FilePath() const { return IniFile.FilePath(); }
 
     // Reads a file that could not be read once more: it may have been corrected or removed since. Once it
     // reads, what was set since joins what it holds, as if it had been read at the start, and ReadError is

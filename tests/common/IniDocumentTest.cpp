@@ -189,6 +189,20 @@ TEST_F(IniDocumentTest, EraseAllSectionsDropsEverythingButTheEncoding) {
     EXPECT_EQ(Ini.ToBytes(), Utf16File("[new]\r\nk=v\r\n\r\n[OLD]\r\nk=v\r\n", false));
 }
 
+TEST_F(IniDocumentTest, EraseSectionRemovesEveryCopyAndLeavesTheOthersFindable) {
+    TIniDocument Ini =
+        Open("[A]\r\nk=1\r\n[Gone]\r\n; c\r\nk=2\r\n[B]\r\nk=3\r\n[gone]\r\nk=4\r\n[C]\r\nk=5\r\n");
+    Ini.EraseSection("Missing");
+    EXPECT_FALSE(Ini.HasUnsavedChanges());
+    Ini.EraseSection("GONE");
+    EXPECT_TRUE(Ini.HasUnsavedChanges());
+    EXPECT_EQ(Ini.ReadSections(), (std::vector<std::string>{"A", "B", "C"}));
+    EXPECT_EQ(Ini.ReadString("C", "k", ""), "5");
+    EXPECT_EQ(Ini.ReadString("gone", "k", "none"), "none");
+    Ini.WriteString("Gone", "k", "6");
+    EXPECT_EQ(Ini.ToBytes(), "[A]\r\nk=1\r\n\r\n[B]\r\nk=3\r\n\r\n[C]\r\nk=5\r\n\r\n[Gone]\r\nk=6\r\n");
+}
+
 TEST_F(IniDocumentTest, UnsavedChangesTrackRealChangesOnly) {
     TIniDocument Ini = Open("[General]\r\nShowWelcomeMessage=0\r\n");
     Ini.WriteString("general", "showwelcomemessage", "0");

@@ -204,7 +204,7 @@ TEST_F(MainFormTest, MenusHoldTheirItemsInOrder) {
     EXPECT_THAT(Describe(MainMenu->actions()), ElementsAre("BuyShockersMenuItem Buy shockers",
                                                            "SettingsMenuItem Settings", "HelpMenuItem Help"));
     EXPECT_THAT(Describe(Find<QMenu>(&Window, "SettingsMenuItem")->actions()),
-                ElementsAre("OptionsMenuItem Options..."));
+                ElementsAre("OptionsMenuItem Options...", "RulesMenuItem Rules..."));
     EXPECT_THAT(Describe(Find<QMenu>(&Window, "BuyShockersMenuItem")->actions()),
                 ElementsAre("BuyPavlokMenuItem Buy a Pavlok", "BuyPiShockMenuItem Buy a PiShock"));
     EXPECT_THAT(Describe(Find<QMenu>(&Window, "HelpMenuItem")->actions()),

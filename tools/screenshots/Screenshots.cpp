@@ -1,10 +1,11 @@
 // Renders the main window, the configure dialog with a PiShock shocker selected, the add dialog, the
-// welcome box, the options dialog and the notification area's menu into PNG files, for the README. Runs on a
-// real X display (scripts/screenshots.sh starts Xvfb with a window manager, so the pictures include the title
-// bars) with a data folder of its own.
+// welcome box, the options dialog, the rules dialog with its editor and the notification area's menu into PNG
+// files, for the README. Runs on a real X display (scripts/screenshots.sh starts Xvfb with a window manager,
+// so the pictures include the title bars) with a data folder of its own.
 #include "gui/Application.h"
 #include "gui/MainForm.h"
 #include "gui/OptionsForm.h"
+#include "gui/RulesForm.h"
 #include "gui/WarnFirstBox.h"
 #include "gui/WelcomeDialog.h"
 #include "gui/AddShockerForm.h"
@@ -120,6 +121,32 @@ int main(int Argc, char** Argv) {
     TOptionsForm Options(Limits, &MainForm);
     Options.WarnFirst()->SetOptions({true, stVibrate, 40, 5});
     SaveModal([&Options] { Options.exec(); }, Folder + "/options.png");
+
+    TStoredWatchRule MainRule;
+    MainRule.TitleSearchText = "Blocked by Cold Turkey";
+    TStoredWatchRule Evening;
+    Evening.Name = "Evening video";
+    Evening.TitleSearchText = "YouTube";
+    Evening.Intensity = 30;
+    Evening.ShockerIds = {"{6F1A3C52-8D4B-4E27-9B0F-2C7E5A913D04}", "{B2E0947D-15C3-4F6A-8E21-7D4C09A5F3B8}"};
+    Evening.Schedule = "Mon,Tue,Wed,Thu,Fri 20:00-23:30; Sat,Sun 10:00-02:00";
+    TStoredWatchRule Social;
+    Social.Name = "Social sites";
+    Social.TitleSearchText = "Reddit";
+    Social.StimulusType = stBeep;
+    Social.ShockerIds = {"{6F1A3C52-8D4B-4E27-9B0F-2C7E5A913D04}"};
+    Social.Enabled = false;
+    TRulesForm Rules(TWatchRuleList(MainRule, {Evening, Social}),
+                     {{"{6F1A3C52-8D4B-4E27-9B0F-2C7E5A913D04}", "Pavlok on my wrist"},
+                      {"{B2E0947D-15C3-4F6A-8E21-7D4C09A5F3B8}", "PiShock collar"}},
+                     &MainForm);
+    Rules.findChild<QListWidget*>("RuleListBox")->setCurrentRow(1);
+    SaveModal([&Rules] { Rules.exec(); }, Folder + "/rules.png");
+    TRuleEditForm Editor(Evening,
+                         {{"{6F1A3C52-8D4B-4E27-9B0F-2C7E5A913D04}", "Pavlok on my wrist"},
+                          {"{B2E0947D-15C3-4F6A-8E21-7D4C09A5F3B8}", "PiShock collar"}},
+                         false, &MainForm);
+    SaveModal([&Editor] { Editor.exec(); }, Folder + "/rule-editor.png");
 
     // The menu belongs to the notification area's icon, which is made when watching starts; a menu has no
     // frame, so the widget itself is the picture.
