@@ -101,13 +101,13 @@ void TMainForm::StartWatching() {
         Setup.WarnBeforeZap =
             TZapWarning{WarnFirst.Stimulus, WarnFirst.Intensity, std::chrono::seconds(WarnFirst.Seconds)};
 
-    TTitleSourceSet Sources = ChooseTitleSources();
-    Setup.SourcesLine = Sources.Description;
     connect(NewBridge.get(), &TEngineBridge::EventArrived, this, [this](const TEngineEvent& Event, auto At) {
         TNudgekitApplication::RunEventHandler([&] { EngineEvent(Event, At); });
     });
-    Session =
-        std::make_unique<TWatchEngine>(std::move(Setup), std::move(Sources.Sources), NewBridge->Subscriber());
+    // Looking at the session may wait seconds for a bus that does not answer: the engine does it on its
+    // own thread, and the sources' line reaches the log once they listen.
+    Session = std::make_unique<TWatchEngine>(
+        std::move(Setup), TWatchEngine::TSourceChooser(&ChooseTitleSources), NewBridge->Subscriber());
     Bridge = NewBridge.release();
     CreateTrayIcon();
     ShowDeviceState("No stimulus sent yet");
