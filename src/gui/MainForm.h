@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 class QAction;
@@ -187,4 +188,15 @@ private:
     std::vector<std::int64_t> CountedSends;
     std::optional<std::int64_t> CountedLastSend;
     QString BaseCaption;
+
+    // A step the desktop needs before every window can be seen ("Set up GNOME support..."), offered in
+    // the status bar while watching; MainFormDesktopSetUp.cpp.
+    void OfferDesktopSetUp(const QString& Action);
+    void HideDesktopSetUp();
+    void DesktopSetUpButtonClick();
+    void JoinDesktopSetUp();
+    // Created when first offered.
+    QPushButton* DesktopSetUpButton = nullptr;
+    // Takes the step off the GUI thread: it waits on the session bus.
+    std::thread DesktopSetUpThread;
 };

@@ -120,6 +120,7 @@ void TMainForm::StopWatching() {
         return;
     // Joins every thread of watching: the stimuli under way are given up.
     Session.reset();
+    HideDesktopSetUp();
     delete Bridge;
     Bridge = nullptr;
     SessionPauseChanged(std::nullopt);

@@ -48,8 +48,10 @@ TTitleSourceSet ChooseTitleSourcesFor(const TSessionOffer& Offer) {
         // The shell reports the windows of X11 programs too.
         Set.Sources.push_back(std::make_unique<TGnomeShellTitleSource>());
         Set.Description = WatchedLine(Set);
-        if (!Offer.GnomeExtensionProblem.empty())
+        if (!Offer.GnomeExtensionProblem.empty()) {
             Set.Description += " " + Offer.GnomeExtensionProblem;
+            Set.SetUpAction = "Set up GNOME support...";
+        }
         return Set;
     }
     Set.Sources.push_back(std::make_unique<TX11TitleSource>());
