@@ -106,8 +106,16 @@ void TMainForm::StartWatching() {
     });
     // Looking at the session may wait seconds for a bus that does not answer: the engine does it on its
     // own thread, and the sources' line reaches the log once they listen.
+    // The desktop may need a step of the user's before every window can be seen: the status bar offers it.
+    auto Choose = [this, HandOver = HandOver] {
+        TTitleSourceSet Set = ChooseTitleSources();
+        if (!Set.SetUpAction.empty())
+            HandOver->Post(
+                [this, Action = QString::fromStdString(Set.SetUpAction)] { OfferDesktopSetUp(Action); });
+        return Set;
+    };
     Session = std::make_unique<TWatchEngine>(
-        std::move(Setup), TWatchEngine::TSourceChooser(&ChooseTitleSources), NewBridge->Subscriber());
+        std::move(Setup), TWatchEngine::TSourceChooser(std::move(Choose)), NewBridge->Subscriber());
     Bridge = NewBridge.release();
     CreateTrayIcon();
     ShowDeviceState("No stimulus sent yet");

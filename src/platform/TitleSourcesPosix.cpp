@@ -1,6 +1,7 @@
 #include "platform/TitleSources.h"
 
 #include "platform/SessionOffer.h"
+#include "platform/gnome/GnomeShellTexts.h"
 #include "platform/gnome/GnomeShellTitleSource.h"
 #include "platform/kwin/KWinTitleSource.h"
 #include "platform/wayland/WlrootsTitleSource.h"
@@ -50,7 +51,7 @@ TTitleSourceSet ChooseTitleSourcesFor(const TSessionOffer& Offer) {
         Set.Description = WatchedLine(Set);
         if (!Offer.GnomeExtensionProblem.empty()) {
             Set.Description += " " + Offer.GnomeExtensionProblem;
-            Set.SetUpAction = "Set up GNOME support...";
+            Set.SetUpAction = GnomeShellTexts::SetUpAction;
         }
         return Set;
     }
