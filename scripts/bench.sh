@@ -9,12 +9,12 @@ source scripts/deps.sh
 nudgekit_install_packages "${NUDGEKIT_BUILD_PACKAGES[@]}" "${NUDGEKIT_TEST_PACKAGES[@]}"
 Benches=(pavlok_bench pishock_bench watcher_bench watching_bench startup_bench)
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build-bench --target "${Benches[@]}" wayland_title_bench >/dev/null
+cmake --build build-bench --target "${Benches[@]}" wayland_title_bench wayland_match_bench >/dev/null
 
 # The Wayland figure comes from a headless sway of its own, which refuses root: as root, the benchmark runs
 # as NUDGEKIT_BENCH_USER (nudgekit-ci unless set) when that user exists, and is left out otherwise.
-wayland_title_bench() {
-    local Run=(tests/platform/wayland/with_sway.sh build-bench/bench/wayland_title_bench)
+as_ordinary_user() {
+    local Run=("$@")
     if [ "$(id -u)" -ne 0 ]; then
         "${Run[@]}"
     elif id "${NUDGEKIT_BENCH_USER:-nudgekit-ci}" >/dev/null 2>&1; then
@@ -22,6 +22,17 @@ wayland_title_bench() {
     else
         echo "Left out: the Wayland benchmark needs an ordinary user to run sway as." >&2
     fi
+}
+wayland_title_bench() {
+    as_ordinary_user tests/platform/wayland/with_sway.sh build-bench/bench/wayland_title_bench
+}
+# A native Qt window's title change to the engine's match, under sway (as above) and a headless KWin.
+MatchWindow=$PWD/build-bench/tests/platform/kwin/kwin_titled_window
+wayland_match_bench() {
+    as_ordinary_user tests/platform/wayland/with_sway.sh "$PWD/build-bench/bench/wayland_match_bench" \
+        "$MatchWindow" sway
+    # Its figure without a second header line.
+    tests/platform/kwin/with_kwin.sh build-bench/bench/wayland_match_bench "$MatchWindow" KWin | tail -n 1
 }
 
 XvfbPid=""
@@ -44,4 +55,5 @@ rows() { tail -n +2 | sed -E 's/^(.*[^ ]) +([^ ]+) +([^ ]+) +([^ ]+)$/\1\t\2\t\3
         "build-bench/bench/$Bench" | rows
     done
     wayland_title_bench | rows
+    wayland_match_bench | rows
 } | column -t -s $'\t'

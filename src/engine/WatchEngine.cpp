@@ -41,29 +41,59 @@ public:
     void WindowGone(std::uint64_t Window) override {
         Engine.Post([this, Window] { Engine.Matcher.WindowGone({Index, Window}); });
     }
+    // After the titles the source reported before it, so the log tells things in the order they happened.
+    void Notice(std::string_view Sentence) override {
+        Engine.Post([this, Line = std::string(Sentence)] { Engine.Log(TEngineEvent::Notice, Line); });
+    }
 
 private:
     TWatchEngine& Engine;
     const std::size_t Index;
 };
 
-TWatchEngine::TWatchEngine(TEngineSetup GivenSetup, std::vector<std::unique_ptr<ITitleSource>> GivenSources,
-                           TEngineSubscriber GivenSubscriber)
-    : Setup(std::move(GivenSetup)), Subscriber(std::move(GivenSubscriber)), Sources(std::move(GivenSources)),
-      Matcher(TextsOf(Setup.Rules)),
+TWatchEngine::TWatchEngine(TEngineSetup GivenSetup, TEngineSubscriber GivenSubscriber)
+    : Setup(std::move(GivenSetup)), Subscriber(std::move(GivenSubscriber)), Matcher(TextsOf(Setup.Rules)),
       Policy(Setup.Limits, Setup.WarnBeforeZap, Setup.SteadyClock, Setup.WallClock) {
     Policy.SetRecentSends(Setup.KeptSends);
     if (Setup.KeptLastSend)
         Policy.SetLastSend(*Setup.KeptLastSend);
+}
+
+TWatchEngine::TWatchEngine(TEngineSetup GivenSetup, std::vector<std::unique_ptr<ITitleSource>> GivenSources,
+                           TEngineSubscriber GivenSubscriber)
+    : TWatchEngine(std::move(GivenSetup), std::move(GivenSubscriber)) {
     Thread = std::thread([this] { Execute(); });
-    for (std::size_t Index = 0; Index < Sources.size(); ++Index)
-        SourceThreads.emplace_back([this, Index] { RunSource(Index); });
+    StartSources(std::move(GivenSources), Setup.SourcesLine);
+}
+
+TWatchEngine::TWatchEngine(TEngineSetup GivenSetup, TSourceChooser Choose, TEngineSubscriber GivenSubscriber)
+    : TWatchEngine(std::move(GivenSetup), std::move(GivenSubscriber)) {
+    Chooser = std::move(Choose);
+    Thread = std::thread([this] { Execute(); });
+}
+
+void TWatchEngine::StartSources(std::vector<std::unique_ptr<ITitleSource>> Chosen, std::string Line) {
+    {
+        std::lock_guard Lock(Mutex);
+        if (SourcesStopping)
+            return;
+        Sources = std::move(Chosen);
+        SourcesLine = std::move(Line);
+        SourcesChosen = true;
+        for (std::size_t Index = 0; Index < Sources.size(); ++Index)
+            SourceThreads.emplace_back([this, Index] { RunSource(Index); });
+    }
+    Wake.notify_all();
 }
 
 TWatchEngine::~TWatchEngine() {
-    SourcesStopping = true;
-    for (auto& Source : Sources)
-        Source->RequestStop();
+    {
+        // No source starts after this; those that run are asked to stop.
+        std::lock_guard Lock(Mutex);
+        SourcesStopping = true;
+        for (auto& Source : Sources)
+            Source->RequestStop();
+    }
     for (auto& SourceThread : SourceThreads)
         SourceThread.join();
     {
@@ -118,8 +148,8 @@ void TWatchEngine::RunSource(std::size_t Index) noexcept {
                 All = ++SourcesListening == Sources.size();
             }
             Wake.notify_all();
-            if (All && !Setup.SourcesLine.empty())
-                Post([this] { Log(TEngineEvent::Notice, Setup.SourcesLine); });
+            if (All && !SourcesLine.empty())
+                Post([this] { Log(TEngineEvent::Notice, SourcesLine); });
         });
     } catch (const std::exception& Error) {
         Problem = Error.what();
@@ -144,6 +174,16 @@ void TWatchEngine::RunSource(std::size_t Index) noexcept {
 
 void TWatchEngine::Execute() noexcept {
     SetCurrentThreadName("nk-engine");
+    if (Chooser) {
+        try {
+            TTitleSourceSet Chosen = Chooser();
+            StartSources(std::move(Chosen.Sources), std::move(Chosen.Description));
+        } catch (const std::exception& Error) {
+            ChoiceFailed(Error.what());
+        } catch (...) {
+            ChoiceFailed(TitleSourceEndedUnexpectedly);
+        }
+    }
     for (;;) {
         std::function<void()> Action;
         {
@@ -386,10 +426,25 @@ void TWatchEngine::SourceEnded(std::size_t Index, const std::string& Problem) {
     Log(TEngineEvent::Stopped, Problem);
 }
 
+void TWatchEngine::ChoiceFailed(const std::string& Problem) noexcept {
+    try {
+        {
+            std::lock_guard Lock(Mutex);
+            ++SourcesEnded;
+        }
+        Wake.notify_all();
+        std::lock_guard State(StateMutex);
+        Log(TEngineEvent::Stopped, Problem);
+    } catch (...) {
+        // Out of memory: nobody can be told.
+    }
+}
+
 bool TWatchEngine::WaitUntilListening(std::chrono::milliseconds Timeout) {
     std::unique_lock Lock(Mutex);
-    Wake.wait_for(Lock, Timeout, [this] { return SourcesListening == Sources.size() || SourcesEnded > 0; });
-    return SourcesListening == Sources.size() && SourcesEnded == 0;
+    const auto AllListen = [this] { return SourcesChosen && SourcesListening == Sources.size(); };
+    Wake.wait_for(Lock, Timeout, [&] { return AllListen() || SourcesEnded > 0; });
+    return AllListen() && SourcesEnded == 0;
 }
 
 void TWatchEngine::WaitUntilHandled() {

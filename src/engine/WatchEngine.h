@@ -7,6 +7,7 @@
 #include "engine/StimulusPolicy.h"
 #include "engine/WatchRule.h"
 #include "platform/TitleSource.h"
+#include "platform/TitleSources.h"
 
 #include <atomic>
 #include <chrono>
@@ -34,7 +35,8 @@ struct TEngineSetup {
     std::chrono::milliseconds PauseLength = std::chrono::minutes(15);
     // Whether a rule may fire now; asked at each title change that brings its text in. Empty: always.
     std::function<bool(const TWatchRule& Rule)> RuleActive;
-    // Logged once every title source listens: what is watched here (may be empty).
+    // Logged once every title source listens: what is watched here (may be empty). A chooser's own
+    // description takes its place.
     std::string SourcesLine;
     // The policy's clocks; tests put in their own.
     TStimulusPolicy::TSteadyClock SteadyClock = &std::chrono::steady_clock::now;
@@ -48,9 +50,15 @@ struct TEngineSetup {
 // destroy it on one thread; TogglePause and SetLimits may be called from there while it runs.
 class TWatchEngine {
 public:
+    // Looks at the session and makes its title sources; may take seconds on a bus that does not answer.
+    using TSourceChooser = std::function<TTitleSourceSet()>;
+
     // Starts watching at once. Throws std::invalid_argument when a rule has no text or no target.
     TWatchEngine(TEngineSetup Setup, std::vector<std::unique_ptr<ITitleSource>> Sources,
                  TEngineSubscriber Subscriber);
+    // Starts watching with the sources Choose makes, called on the engine's thread so that whoever starts
+    // it is not held up. When Choose throws, watching ends with a Stopped event that says why.
+    TWatchEngine(TEngineSetup Setup, TSourceChooser Choose, TEngineSubscriber Subscriber);
     // Stops the sources and joins their threads, calls off a zap that waits, gives up the stimuli under way
     // and joins every thread. No event comes after this returns.
     ~TWatchEngine();
@@ -78,11 +86,16 @@ private:
         std::vector<EWarning> Warnings; // per target
     };
 
+    TWatchEngine(TEngineSetup Setup, TEngineSubscriber Subscriber);
+    // Takes the sources and starts a thread for each, unless watching is stopping already.
+    void StartSources(std::vector<std::unique_ptr<ITitleSource>> Chosen, std::string Line);
     void Post(std::function<void()> Action);
     // Wakes the engine's thread to look at its deadlines again.
     void Nudge();
     void Execute() noexcept;
     void RunSource(std::size_t Index) noexcept;
+    // The chooser threw: watching ends before any source ran.
+    void ChoiceFailed(const std::string& Problem) noexcept;
     void Emit(TEngineEvent Event) const;
     void Log(TEngineEvent::EKind Kind, std::string Line,
              std::optional<std::size_t> Rule = std::nullopt) const;
@@ -103,7 +116,8 @@ private:
 
     const TEngineSetup Setup;
     const TEngineSubscriber Subscriber;
-    std::vector<std::unique_ptr<ITitleSource>> Sources;
+    // Run first on the engine's thread, when given.
+    TSourceChooser Chooser;
 
     // The engine's state: its thread holds StateMutex while it works on it, and so do the calls from the
     // owner's thread (TogglePause, SetLimits). It is taken before any lock of the dispatcher or of Mutex.
@@ -120,6 +134,10 @@ private:
     bool Nudged = false;
     std::deque<std::function<void()>> Actions;
     bool Stopping = false;
+    // Set once, under Mutex, before the source threads start; unchanged from then on.
+    std::vector<std::unique_ptr<ITitleSource>> Sources;
+    std::string SourcesLine;
+    bool SourcesChosen = false;
     std::size_t SourcesListening = 0;
     std::size_t SourcesEnded = 0;
     std::atomic<bool> SourcesStopping = false;

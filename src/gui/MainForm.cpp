@@ -283,6 +283,7 @@ void TMainForm::FormDestroy() {
     // Nothing from another thread, and no deferred call, may reach the window from here on.
     HandOver->Detach();
     QCoreApplication::removePostedEvents(this);
+    JoinDesktopSetUp();
     StopWatching();
     // A test stimulus that hangs is given up; its worker is joined.
     TestStimuli->Stop();

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 class QAction;
@@ -215,4 +216,15 @@ private:
     QTimer* SchedulesTimer = nullptr;
     QLabel* RulesStatusLabel = nullptr;
     QString DeviceStateText;
+
+    // A step the desktop needs before every window can be seen ("Set up GNOME support..."), offered in
+    // the status bar while watching; MainFormDesktopSetUp.cpp.
+    void OfferDesktopSetUp(const QString& Action);
+    void HideDesktopSetUp();
+    void DesktopSetUpButtonClick();
+    void JoinDesktopSetUp();
+    // Created when first offered.
+    QPushButton* DesktopSetUpButton = nullptr;
+    // Takes the step off the GUI thread: it waits on the session bus.
+    std::thread DesktopSetUpThread;
 };

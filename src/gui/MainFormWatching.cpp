@@ -105,14 +105,22 @@ void TMainForm::StartWatching() {
         Setup.WarnBeforeZap =
             TZapWarning{WarnFirst.Stimulus, WarnFirst.Intensity, std::chrono::seconds(WarnFirst.Seconds)};
 
-    TTitleSourceSet Sources = ChooseTitleSources();
-    Setup.SourcesLine = Sources.Description;
     connect(NewBridge.get(), &TEngineBridge::EventArrived, this, [this](const TEngineEvent& Event, auto At) {
         TNudgekitApplication::RunEventHandler([&] { EngineEvent(Event, At); });
     });
+    // Looking at the session may wait seconds for a bus that does not answer: the engine does it on its
+    // own thread, and the sources' line reaches the log once they listen.
+    // The desktop may need a step of the user's before every window can be seen: the status bar offers it.
+    auto Choose = [this, HandOver = HandOver] {
+        TTitleSourceSet Set = ChooseTitleSources();
+        if (!Set.SetUpAction.empty())
+            HandOver->Post(
+                [this, Action = QString::fromStdString(Set.SetUpAction)] { OfferDesktopSetUp(Action); });
+        return Set;
+    };
     try {
-        Session = std::make_unique<TWatchEngine>(std::move(Setup), std::move(Sources.Sources),
-                                                 NewBridge->Subscriber());
+        Session = std::make_unique<TWatchEngine>(
+            std::move(Setup), TWatchEngine::TSourceChooser(std::move(Choose)), NewBridge->Subscriber());
     } catch (...) {
         RuleSchedules.reset();
         throw;
@@ -132,6 +140,7 @@ void TMainForm::StopWatching() {
     // Joins every thread of watching: the stimuli under way are given up.
     Session.reset();
     StopFollowingSchedules();
+    HideDesktopSetUp();
     delete Bridge;
     Bridge = nullptr;
     SessionPauseChanged(std::nullopt);

@@ -1,6 +1,7 @@
 #include "platform/TitleSources.h"
 
 #include "platform/SessionOffer.h"
+#include "platform/gnome/GnomeShellTexts.h"
 #include "platform/gnome/GnomeShellTitleSource.h"
 #include "platform/kwin/KWinTitleSource.h"
 #include "platform/wayland/WlrootsTitleSource.h"
@@ -48,8 +49,10 @@ TTitleSourceSet ChooseTitleSourcesFor(const TSessionOffer& Offer) {
         // The shell reports the windows of X11 programs too.
         Set.Sources.push_back(std::make_unique<TGnomeShellTitleSource>());
         Set.Description = WatchedLine(Set);
-        if (!Offer.GnomeExtensionProblem.empty())
+        if (!Offer.GnomeExtensionProblem.empty()) {
             Set.Description += " " + Offer.GnomeExtensionProblem;
+            Set.SetUpAction = GnomeShellTexts::SetUpAction;
+        }
         return Set;
     }
     Set.Sources.push_back(std::make_unique<TX11TitleSource>());

@@ -472,3 +472,37 @@ TEST_F(WatchEngineTest, ATitleSourceThatCannotWatchIsLoggedAndStopsWatching) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(WatchEngineTest, SourcesChosenOnTheEnginesThreadReportTheirLineAndNotices) {
+    TEngineSetup Setup;
+    Setup.Rules.push_back(Rule(Device, stBeep, 20));
+    TWatchEngine Engine(
+        std::move(Setup),
+        [this] { return Desktop->MakeSources("Watching window titles on a fake desktop."); },
+        Reports.Subscriber());
+    ASSERT_TRUE(Engine.WaitUntilListening(10s));
+    Desktop->Notice("Windows can no longer be seen.");
+    Match();
+    Desktop->Notice("Windows can be seen again.");
+    ASSERT_TRUE(Desktop->WaitUntilSeen());
+    Engine.WaitUntilHandled();
+    EXPECT_THAT(Reports.LogLines(),
+                ElementsAre("Watching window titles on a fake desktop.", "Windows can no longer be seen.",
+                            "Triggered Beep at intensity 20", "Windows can be seen again."));
+}
+
+TEST_F(WatchEngineTest, AChooserThatThrowsStopsWatching) {
+    TEngineSetup Setup;
+    Setup.Rules.push_back(Rule(Device, stBeep, 20));
+    TWatchEngine Engine(
+        std::move(Setup),
+        []() -> TTitleSourceSet { throw ETitleWatchUnavailable("No route to window titles here."); },
+        Reports.Subscriber());
+    EXPECT_FALSE(Engine.WaitUntilListening(10s));
+    ASSERT_TRUE(Reports.WaitForLines(1));
+    EXPECT_THAT(Reports.StopReports(), ElementsAre("No route to window titles here."));
+}
+
+} // namespace

@@ -171,6 +171,8 @@ TEST_F(WatchingTest, StartingAgainWatchesAfreshAndClosingWhileWatchingStopsTheWa
     WatchForText(*Window);
     ClickWatchButton(*Window);
     const xcb_window_t Browser = ShowTextUntilTriggered(*Window);
+    // Stopping gives up a stimulus still on its way: the first one arrives before watching stops.
+    ASSERT_TRUE(Pavlok.WaitForRequests(1, 10s));
     ClickWatchButton(*Window);
     ClickWatchButton(*Window);
     // The new watcher's set of matched windows starts empty: the next change that shows the text counts.

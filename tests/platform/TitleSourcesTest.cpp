@@ -85,6 +85,8 @@ TEST(TitleSources, EachSessionGetsItsRouteAndALineNamingIt) {
         const TTitleSourceSet Set = ChooseTitleSourcesFor(Case.Offer);
         EXPECT_EQ(NamesOf(Set), Case.Names);
         EXPECT_EQ(Set.Description, Case.Description);
+        // Only GNOME's missing or turned-off extension asks the user for a step.
+        EXPECT_EQ(Set.SetUpAction, Case.Offer.GnomeExtensionProblem.empty() ? "" : "Set up GNOME support...");
     }
 }
 

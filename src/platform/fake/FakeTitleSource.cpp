@@ -16,7 +16,7 @@ TTitleSourceSet TFakeDesktop::MakeSources(std::string Description) {
 }
 
 void TFakeDesktop::SetTitle(std::uint64_t Window, std::u16string Title) {
-    Give({Window, std::move(Title)});
+    Give({Window, std::move(Title), std::nullopt});
 }
 
 void TFakeDesktop::SetTitle(std::uint64_t Window, const std::string& Title) {
@@ -24,7 +24,11 @@ void TFakeDesktop::SetTitle(std::uint64_t Window, const std::string& Title) {
 }
 
 void TFakeDesktop::CloseWindow(std::uint64_t Window) {
-    Give({Window, std::nullopt});
+    Give({Window, std::nullopt, std::nullopt});
+}
+
+void TFakeDesktop::Notice(std::string Sentence) {
+    Give({0, std::nullopt, std::move(Sentence)});
 }
 
 void TFakeDesktop::Fail(std::string Sentence) {
@@ -86,7 +90,9 @@ void TFakeTitleSource::Run(ITitleSink& Sink, const std::function<void()>& OnList
         Shared.Handling = true;
         Lock.unlock();
         try {
-            if (Change.Title)
+            if (Change.Notice)
+                Sink.Notice(*Change.Notice);
+            else if (Change.Title)
                 Sink.TitleChanged(Change.Window, *Change.Title);
             else
                 Sink.WindowGone(Change.Window);

@@ -25,6 +25,8 @@ public:
     void SetTitle(std::uint64_t Window, std::u16string Title);
     void SetTitle(std::uint64_t Window, const std::string& Title);
     void CloseWindow(std::uint64_t Window);
+    // The source tells the log Sentence, as when a compositor or extension goes away or comes back.
+    void Notice(std::string Sentence);
     // Watching ends with ETitleWatchUnavailable(Sentence), as when the display goes away: the running
     // source's Run throws once the changes given before are handled, or else the next Run before it listens.
     void Fail(std::string Sentence);
@@ -38,7 +40,8 @@ private:
     friend class TFakeTitleSource;
     struct TChange {
         std::uint64_t Window;
-        std::optional<std::u16string> Title; // none: the window was closed
+        std::optional<std::u16string> Title; // none: the window was closed, or a notice
+        std::optional<std::string> Notice;
     };
 
     std::mutex Mutex;
