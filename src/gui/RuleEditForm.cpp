@@ -1,7 +1,7 @@
 #include "gui/RuleEditForm.h"
 
-#include "engine/Schedule.h"
 #include "gui/MessageBoxes.h"
+#include "schedule/Schedule.h"
 #include "settings/WatchRuleList.h"
 
 #include <QCheckBox>

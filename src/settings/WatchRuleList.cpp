@@ -1,6 +1,6 @@
 #include "settings/WatchRuleList.h"
 
-#include "engine/Schedule.h"
+#include "schedule/Schedule.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -1,7 +1,7 @@
 #include "settings/WatchRuleSettings.h"
 
 #include "common/WholeNumber.h"
-#include "engine/Schedule.h"
+#include "schedule/Schedule.h"
 #include "settings/Settings.h"
 
 #include <algorithm>

@@ -1,9 +1,9 @@
 // A rule's schedule while watching, against an injected clock and time zone: outside it the rule sends and
 // logs nothing, and the log hears when it opens and closes.
-#include "engine/RuleSchedules.h"
+#include "schedule/RuleSchedules.h"
 #include "engine/WatchEngine.h"
 #include "platform/fake/FakeTitleSource.h"
-#include "support/engine/FakeTimeZone.h"
+#include "support/schedule/FakeTimeZone.h"
 
 #include <gmock/gmock.h>
 

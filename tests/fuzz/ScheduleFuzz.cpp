@@ -3,7 +3,7 @@
 // time, it does change there and not before.
 #include "FuzzCheck.h"
 
-#include "engine/Schedule.h"
+#include "schedule/Schedule.h"
 
 #include <chrono>
 #include <cstddef>

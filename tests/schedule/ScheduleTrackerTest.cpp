@@ -1,5 +1,5 @@
-#include "engine/ScheduleTracker.h"
-#include "support/engine/FakeTimeZone.h"
+#include "schedule/ScheduleTracker.h"
+#include "support/schedule/FakeTimeZone.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/LocalTimeZone.h"
-#include "engine/Schedule.h"
+#include "schedule/LocalTimeZone.h"
+#include "schedule/Schedule.h"
 
 #include <chrono>
 #include <cstddef>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/LocalTimeZone.h"
-#include "engine/Schedule.h"
-#include "engine/ScheduleTracker.h"
+#include "schedule/LocalTimeZone.h"
+#include "schedule/Schedule.h"
+#include "schedule/ScheduleTracker.h"
 
 #include <chrono>
 #include <cstddef>

@@ -1,5 +1,5 @@
-#include "engine/RulesStatus.h"
-#include "support/engine/FakeTimeZone.h"
+#include "schedule/RulesStatus.h"
+#include "support/schedule/FakeTimeZone.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/LocalTimeZone.h"
+#include "schedule/LocalTimeZone.h"
 
 #include "platform/LocalTime.h"
 

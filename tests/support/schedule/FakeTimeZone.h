@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/LocalTimeZone.h"
+#include "schedule/LocalTimeZone.h"
 
 #include <chrono>
 

@@ -1,6 +1,6 @@
-#include "engine/RuleSchedules.h"
+#include "schedule/RuleSchedules.h"
 
-#include "engine/RulesStatus.h"
+#include "schedule/RulesStatus.h"
 
 #include <utility>
 

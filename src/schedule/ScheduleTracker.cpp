@@ -1,4 +1,4 @@
-#include "engine/ScheduleTracker.h"
+#include "schedule/ScheduleTracker.h"
 
 using namespace std::chrono;
 

@@ -1,4 +1,4 @@
-#include "engine/Schedule.h"
+#include "schedule/Schedule.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,6 +1,6 @@
-#include "engine/Schedule.h"
+#include "schedule/Schedule.h"
 #include "support/ErrorOf.h"
-#include "support/engine/FakeTimeZone.h"
+#include "support/schedule/FakeTimeZone.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/RulesStatus.h"
+#include "schedule/RulesStatus.h"
 
 #include <cstdio>
 
