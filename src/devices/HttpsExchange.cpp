@@ -161,11 +161,13 @@ THttpsResponse THttpsExchange::Send(const std::string& Request, const THttpsTimi
         asio::co_spawn(Io, Exchange(Stream, Addresses, ConnectDeadline, Timings, Request, Parser, Stop),
                        [&Failure](std::exception_ptr Raised) { Failure = std::move(Raised); });
         {
-            // Runs on the thread that requests the stop: the step under way is cancelled on this one.
+            // Runs on the thread that requests the stop: the socket is closed on this one. Closing, not
+            // cancelling: Windows' sockets (and Wine's) do not always give up an overlapped read on a
+            // cancel, while a closed socket ends every step under way and fails every step after it.
             std::optional<TStopSignal::TWakeUp> WakeUp;
             if (Stop)
                 WakeUp.emplace(*Stop, [&Io, &Stream] {
-                    asio::post(Io, [&Stream] { beast::get_lowest_layer(Stream).cancel(); });
+                    asio::post(Io, [&Stream] { beast::get_lowest_layer(Stream).close(); });
                 });
             Io.run();
         }
