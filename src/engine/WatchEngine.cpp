@@ -30,20 +30,26 @@ std::string MessageOf(const std::exception_ptr& Failure) {
 
 } // namespace
 
-// Hands a source's facts to the engine's thread; called on the source's thread.
+// Hands a source's facts to the engine's thread; called on the source's thread. What it posts holds the
+// engine and the source's index, never the sink: the source may end, and its sink go, before the engine's
+// thread comes to them.
 class TWatchEngine::TSourceSink : public ITitleSink {
 public:
     TSourceSink(TWatchEngine& Engine, std::size_t Index) : Engine(Engine), Index(Index) {}
     void TitleChanged(std::uint64_t Window, std::u16string_view Title) override {
-        Engine.Post(
-            [this, Window, Title = std::u16string(Title)] { Engine.HandleTitle(Index, Window, Title); });
+        Engine.Post([&Engine = Engine, Index = Index, Window, Title = std::u16string(Title)] {
+            Engine.HandleTitle(Index, Window, Title);
+        });
     }
     void WindowGone(std::uint64_t Window) override {
-        Engine.Post([this, Window] { Engine.Matcher.WindowGone({Index, Window}); });
+        Engine.Post([&Engine = Engine, Index = Index, Window] {
+            Engine.Matcher.WindowGone({Index, Window});
+        });
     }
     // After the titles the source reported before it, so the log tells things in the order they happened.
     void Notice(std::string_view Sentence) override {
-        Engine.Post([this, Line = std::string(Sentence)] { Engine.Log(TEngineEvent::Notice, Line); });
+        Engine.Post(
+            [&Engine = Engine, Line = std::string(Sentence)] { Engine.Log(TEngineEvent::Notice, Line); });
     }
 
 private:

@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -491,6 +492,45 @@ TEST_F(WatchEngineTest, SourcesChosenOnTheEnginesThreadReportTheirLineAndNotices
     EXPECT_THAT(Reports.LogLines(),
                 ElementsAre("Watching window titles on a fake desktop.", "Windows can no longer be seen.",
                             "Triggered Beep at intensity 20", "Windows can be seen again."));
+}
+
+// Reports a match and a closed window, then ends as a source whose desktop went away.
+class TShortLivedSource : public ITitleSource {
+public:
+    std::atomic<bool> Returned = false;
+    std::string Name() const override { return "a desktop that goes away"; }
+    void Run(ITitleSink& Sink, const std::function<void()>& OnListening) override {
+        OnListening();
+        Sink.Notice("Going away.");
+        Sink.TitleChanged(1, u"Blocked by Cold Turkey - Browser");
+        Sink.WindowGone(1);
+        Returned = true;
+        throw ETitleWatchUnavailable("The desktop went away.");
+    }
+    void RequestStop() noexcept override {}
+};
+
+TEST_F(WatchEngineTest, WhatASourceReportedIsHandledAfterTheSourceHasEnded) {
+    TEngineSetup Setup;
+    Setup.Rules.push_back(Rule(Device, stBeep, 20));
+    std::vector<std::unique_ptr<ITitleSource>> Sources;
+    auto Source = std::make_unique<TShortLivedSource>();
+    auto* Short = Source.get();
+    Sources.push_back(std::move(Source));
+    // The engine's thread is held at the first report until the source's thread has left Run, so the rest
+    // is handled once the source, and whatever it reported to, has ended.
+    auto Held = [&, Tell = Reports.Subscriber()](const TEngineEvent& Event) {
+        if (Event.Line == "Going away.") {
+            while (!Short->Returned)
+                std::this_thread::sleep_for(1ms);
+            std::this_thread::sleep_for(50ms);
+        }
+        Tell(Event);
+    };
+    TWatchEngine Engine(std::move(Setup), std::move(Sources), Held);
+    ASSERT_TRUE(Reports.WaitForLines(3));
+    EXPECT_THAT(Reports.LogLines(),
+                ElementsAre("Going away.", "Triggered Beep at intensity 20", "The desktop went away."));
 }
 
 TEST_F(WatchEngineTest, AChooserThatThrowsStopsWatching) {
