@@ -1,6 +1,6 @@
 // How fast a native Wayland window's title change to the text becomes a match in the engine, on the route
 // the engine chooses for the session it runs in (scripts/bench.sh runs it under a headless sway and a
-// headless KWin). The window is a small Qt program (the first argument) driven over its standard input;
+// headless KWin). The window is the tests' plain Wayland window program (the first argument) driven over its standard input;
 // the second argument names the figure's desktop.
 #include "engine/WatchEngine.h"
 #include "platform/TitleSources.h"
@@ -92,7 +92,6 @@ int main(int Argc, char** Argv) {
         std::fprintf(stderr, "usage: wayland_match_bench WINDOW_PROGRAM DESKTOP\n");
         return 2;
     }
-    setenv("QT_QPA_PLATFORM", "wayland", 1);
     std::mutex Mutex;
     std::condition_variable Changed;
     int Matches = 0;

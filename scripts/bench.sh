@@ -27,7 +27,7 @@ wayland_title_bench() {
     as_ordinary_user tests/platform/wayland/with_sway.sh build-bench/bench/wayland_title_bench
 }
 # A native Qt window's title change to the engine's match, under sway (as above) and a headless KWin.
-MatchWindow=$PWD/build-bench/tests/platform/kwin/kwin_titled_window
+MatchWindow=$PWD/build-bench/tests/platform/wayland/wayland_titled_window
 wayland_match_bench() {
     as_ordinary_user tests/platform/wayland/with_sway.sh "$PWD/build-bench/bench/wayland_match_bench" \
         "$MatchWindow" sway

@@ -17,7 +17,6 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <string>
 
 using namespace std::chrono_literals;
@@ -64,7 +63,6 @@ TEST(GnomeSetUp, TurningTheExtensionOnLetsWatchingSeeWindowsWithoutARestart) {
     EXPECT_THAT(Boxes.Shown, testing::IsEmpty());
 
     // The test's window is a native Wayland client of the shell; this window stays off screen.
-    setenv("QT_QPA_PLATFORM", "wayland", 1);
     TTitledWindow Browser;
     Browser.Open("Blocked by Cold Turkey - Browser");
     ASSERT_TRUE(Pavlok.WaitForRequests(1, 60s)) << testing::PrintToString(LogMessages(Window));

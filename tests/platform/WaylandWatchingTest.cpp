@@ -1,5 +1,5 @@
 // Watching from a real desktop's windows to a stimulus at a fake Pavlok service: the engine chooses the
-// desktop's route itself, as the window does, and a native Wayland Qt window changes its title. Run inside
+// desktop's route itself, as the window does, and a native Wayland window changes its title. Run inside
 // each desktop's session by its wrapper script.
 #include "devices/PavlokDevice.h"
 #include "engine/WatchEngine.h"
@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -28,8 +27,6 @@ protected:
     std::unique_ptr<TWatchEngine> Engine;
 
     void SetUp() override {
-        // The test's windows are native Wayland clients whatever the wrapper left in the environment.
-        setenv("QT_QPA_PLATFORM", "wayland", 1);
         TEngineSetup Setup;
         auto Device = std::make_shared<TPavlokDevice>("pk_wayland", Pavlok.Endpoint(),
                                                       TPavlokTimings{10000ms, 10000ms});

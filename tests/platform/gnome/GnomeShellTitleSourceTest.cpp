@@ -152,7 +152,8 @@ private:
     std::string Failure;
 };
 
-// A native Wayland window of another process (TitleWindow), told its titles through a pipe.
+// A native Wayland window of another process (the tests' plain window program), told its titles through a
+// pipe; its answers are not needed.
 class TTitleWindow {
 public:
     explicit TTitleWindow(const std::string& Title) {
@@ -162,9 +163,11 @@ public:
         Pid = fork();
         if (Pid == 0) {
             dup2(Pipe[0], STDIN_FILENO);
+            if (const int Nowhere = open("/dev/null", O_WRONLY); Nowhere >= 0)
+                dup2(Nowhere, STDOUT_FILENO);
             close(Pipe[0]);
             close(Pipe[1]);
-            execl(NUDGEKIT_TITLE_WINDOW, NUDGEKIT_TITLE_WINDOW, Title.c_str(), nullptr);
+            execl(NUDGEKIT_WAYLAND_TITLED_WINDOW, NUDGEKIT_WAYLAND_TITLED_WINDOW, Title.c_str(), nullptr);
             _exit(127);
         }
         close(Pipe[0]);

@@ -130,7 +130,7 @@ TTitledWindow::TTitledWindow() {
     posix_spawn_file_actions_init(&Actions);
     posix_spawn_file_actions_adddup2(&Actions, ToChild[0], 0);
     posix_spawn_file_actions_adddup2(&Actions, FromChild[1], 1);
-    char Program[] = NUDGEKIT_KWIN_TITLED_WINDOW;
+    char Program[] = NUDGEKIT_WAYLAND_TITLED_WINDOW;
     char* Arguments[] = {Program, nullptr};
     const int Error = posix_spawn(&Process, Program, &Actions, nullptr, Arguments, environ);
     posix_spawn_file_actions_destroy(&Actions);

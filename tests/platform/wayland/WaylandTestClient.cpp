@@ -4,6 +4,7 @@
 #include <wayland-client.h>
 
 #include <cstring>
+#include <poll.h>
 #include <stdexcept>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -89,6 +90,29 @@ TWaylandTestClient::~TWaylandTestClient() {
 void TWaylandTestClient::RoundTrip() {
     if (wl_display_roundtrip(Display) < 0)
         throw std::runtime_error("The test client lost its connection to the compositor.");
+}
+
+void TWaylandTestClient::ServeUntilReadable(int Fd) {
+    for (;;) {
+        while (wl_display_prepare_read(Display) != 0)
+            if (wl_display_dispatch_pending(Display) < 0)
+                throw std::runtime_error("The test client lost its connection to the compositor.");
+        wl_display_flush(Display);
+        pollfd Ready[2] = {{wl_display_get_fd(Display), POLLIN, 0}, {Fd, POLLIN, 0}};
+        if (poll(Ready, 2, -1) < 0) {
+            wl_display_cancel_read(Display);
+            continue;
+        }
+        if ((Ready[0].revents & POLLIN) == 0) {
+            wl_display_cancel_read(Display);
+        } else if (wl_display_read_events(Display) < 0 || wl_display_dispatch_pending(Display) < 0) {
+            throw std::runtime_error("The test client lost its connection to the compositor.");
+        }
+        if ((Ready[0].revents & (POLLERR | POLLHUP)) != 0)
+            throw std::runtime_error("The test client lost its connection to the compositor.");
+        if (Ready[1].revents != 0)
+            return;
+    }
 }
 
 std::unique_ptr<TWaylandTestClient::TWindow>

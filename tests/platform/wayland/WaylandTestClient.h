@@ -23,6 +23,9 @@ public:
     std::unique_ptr<TWindow> Open(const std::optional<std::string>& Title);
 
     void RoundTrip();
+    // Answers the compositor (its pings above all) until Fd has something to read; raises when the
+    // connection is lost.
+    void ServeUntilReadable(int Fd);
 
     struct TGlobals;
 
