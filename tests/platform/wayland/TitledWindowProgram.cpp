@@ -10,8 +10,8 @@
 // a test window must not fail a test for that.
 #include "platform/wayland/WaylandTestClient.h"
 
-#include <exception>
 #include <cstddef>
+#include <exception>
 #include <iostream>
 #include <memory>
 #include <string>
