@@ -1,24 +1,13 @@
 #include "common/IniDocument.h"
 
 #include "common/AsciiCase.h"
+#include "common/Blanks.h"
 #include "common/FileErrors.h"
 
 #include <algorithm>
 #include <stdexcept>
 
 namespace {
-
-bool IsBlank(char C) {
-    return static_cast<unsigned char>(C) <= 32;
-}
-
-std::string_view Trim(std::string_view Text) {
-    while (!Text.empty() && IsBlank(Text.front()))
-        Text.remove_prefix(1);
-    while (!Text.empty() && IsBlank(Text.back()))
-        Text.remove_suffix(1);
-    return Text;
-}
 
 bool IsFindableSectionName(std::string_view Name) {
     return !Name.empty() && Name.front() != ';';
@@ -79,7 +68,7 @@ void TIniDocument::Parse(std::string_view Text) {
     bool InPreamble = false; // true once a comment line has been met before the first section
     while (!Text.empty()) {
         const std::size_t End = std::min(Text.find_first_of("\r\n"), Text.size());
-        const std::string_view Line = Trim(Text.substr(0, End));
+        const std::string_view Line = TrimBlanks(Text.substr(0, End));
         Text.remove_prefix(std::min(End + 1, Text.size()));
         if (Line.empty())
             continue;
@@ -98,8 +87,8 @@ void TIniDocument::Parse(std::string_view Text) {
         if (IsComment) {
             Lines.push_back({true, {}, std::string(Line)});
         } else if (const std::size_t Equals = Line.find('='); Equals != std::string_view::npos) {
-            Lines.push_back({false, std::string(Trim(Line.substr(0, Equals))),
-                             std::string(Trim(Line.substr(Equals + 1)))});
+            Lines.push_back({false, std::string(TrimBlanks(Line.substr(0, Equals))),
+                             std::string(TrimBlanks(Line.substr(Equals + 1)))});
         } else {
             Lines.push_back({false, {}, std::string(Line)});
         }

@@ -1,5 +1,6 @@
 #include "gui/AddShockerForm.h"
 
+#include "common/Blanks.h"
 #include "gui/OpenShockTokenRequest.h"
 #include "gui/ShockerSettingRows.h"
 
@@ -121,7 +122,7 @@ void TAddShockerForm::NameEditChange() {
 }
 
 std::string TAddShockerForm::GetShockerName() const {
-    return TrimBlanks(NameEdit->text().toStdString());
+    return std::string(TrimBlanks(NameEdit->text().toStdString()));
 }
 
 TDeviceModel TAddShockerForm::GetDeviceModel() const {
@@ -129,9 +130,9 @@ TDeviceModel TAddShockerForm::GetDeviceModel() const {
 }
 
 std::string TAddShockerForm::GetServer() const {
-    return TrimBlanks(ServerEdit->text().toStdString());
+    return std::string(TrimBlanks(ServerEdit->text().toStdString()));
 }
 
 std::string TAddShockerForm::GetToken() const {
-    return TrimBlanks(TokenEdit->text().toStdString());
+    return std::string(TrimBlanks(TokenEdit->text().toStdString()));
 }

@@ -1,5 +1,6 @@
 #include "gui/ShockerSettingRows.h"
 
+#include "common/Blanks.h"
 #include "common/WholeNumber.h"
 #include "devices/OpenShockDevice.h"
 #include "shockers/ShockerMaximum.h"
@@ -32,10 +33,6 @@ constexpr std::array OpenShockRows{
     TOpenShockRow{OpenShockShockerIdSettingLabel, &TOpenShockShocker::ShockerId},
     TOpenShockRow{OpenShockServerSettingLabel, &TOpenShockShocker::Server}};
 
-bool IsBlank(char C) {
-    return static_cast<unsigned char>(C) <= 32;
-}
-
 std::string RowValue(const TSettingRows& Rows, std::string_view Label) {
     auto Row =
         std::find_if(Rows.begin(), Rows.end(), [Label](const TSettingRow& R) { return R.first == Label; });
@@ -63,14 +60,6 @@ bool IsIntegerSettingLabel(std::string_view Label) {
 
 bool IsDigitsOnlySettingLabel(std::string_view Label) {
     return IsIntegerSettingLabel(Label) || Label == MaxIntensitySettingLabel;
-}
-
-std::string TrimBlanks(std::string_view Text) {
-    while (!Text.empty() && IsBlank(Text.front()))
-        Text.remove_prefix(1);
-    while (!Text.empty() && IsBlank(Text.back()))
-        Text.remove_suffix(1);
-    return std::string(Text);
 }
 
 void FillSettingRows(const TShocker& Shocker, TSettingRows& Rows) {

@@ -28,9 +28,6 @@ bool IsIntegerSettingLabel(std::string_view Label);
 // The rows whose editor takes digits only: the whole numbers and the maximum intensity.
 bool IsDigitsOnlySettingLabel(std::string_view Label);
 
-// Text without its leading and trailing characters of code 32 or less.
-std::string TrimBlanks(std::string_view Text);
-
 // Rows becomes the "Name" row followed by the rows of the shocker's model and the maximum intensity, with the
 // current values.
 void FillSettingRows(const TShocker& Shocker, TSettingRows& Rows);

@@ -1,5 +1,7 @@
 #include "schedule/Schedule.h"
 
+#include "common/Blanks.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
@@ -7,18 +9,6 @@
 using namespace std::chrono;
 
 namespace {
-
-bool IsBlank(char C) {
-    return static_cast<unsigned char>(C) <= 32;
-}
-
-std::string_view Trim(std::string_view Text) {
-    while (!Text.empty() && IsBlank(Text.front()))
-        Text.remove_prefix(1);
-    while (!Text.empty() && IsBlank(Text.back()))
-        Text.remove_suffix(1);
-    return Text;
-}
 
 bool IsDigit(char C) {
     return C >= '0' && C <= '9';
@@ -65,14 +55,14 @@ TScheduleSpan ParseSpan(std::string_view Span) {
     if (FirstDigit == Span.end())
         Fail(Span, "has no times; write a span as days and times, like \"Mon,Tue 20:00-23:30\".");
     const std::string_view DayText =
-        Trim(Span.substr(0, static_cast<std::size_t>(FirstDigit - Span.begin())));
+        TrimBlanks(Span.substr(0, static_cast<std::size_t>(FirstDigit - Span.begin())));
     if (DayText.empty())
         Fail(Span, "names no day; write the days before the times, like \"Mon,Tue 20:00-23:30\".");
 
     TScheduleSpan Result;
     for (std::string_view Rest = DayText;;) {
         const std::size_t Comma = std::min(Rest.find(','), Rest.size());
-        const std::string_view Name = Trim(Rest.substr(0, Comma));
+        const std::string_view Name = TrimBlanks(Rest.substr(0, Comma));
         const auto Found =
             std::find_if(WeekDayNames.begin(), WeekDayNames.end(),
                          [Name](std::string_view Day) { return EqualsIgnoringAsciiCase(Day, Name); });
@@ -151,7 +141,7 @@ TSchedule TSchedule::Parse(std::string_view Text) {
     std::vector<TScheduleSpan> Spans;
     for (std::string_view Rest = Text;;) {
         const std::size_t Semicolon = std::min(Rest.find(';'), Rest.size());
-        if (const std::string_view Span = Trim(Rest.substr(0, Semicolon)); !Span.empty())
+        if (const std::string_view Span = TrimBlanks(Rest.substr(0, Semicolon)); !Span.empty())
             Spans.push_back(ParseSpan(Span));
         if (Semicolon == Rest.size())
             break;

@@ -1,22 +1,12 @@
 #include "shockers/ShockerMaximum.h"
 
+#include "common/Blanks.h"
 #include "common/WholeNumber.h"
 
 #include <stdexcept>
 
-namespace {
-
-bool IsBlankText(std::string_view Text) {
-    for (char C : Text)
-        if (static_cast<unsigned char>(C) > 32)
-            return false;
-    return true;
-}
-
-} // namespace
-
 bool TryReadMaxIntensity(std::string_view Text, std::optional<std::int32_t>& Maximum) {
-    if (IsBlankText(Text)) {
+    if (TrimBlanks(Text).empty()) {
         Maximum.reset();
         return true;
     }
