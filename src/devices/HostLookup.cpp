@@ -7,8 +7,11 @@
 #include <boost/asio/ip/address.hpp>
 #include <boost/system/system_error.hpp>
 
+#include <atomic>
 #include <condition_variable>
 #include <exception>
+#include <functional>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -87,9 +90,54 @@ TPendingLookups& PendingLookups() {
     return *Lookups;
 }
 
+// The lookup threads, owned here rather than detached: winpthreads can lose a thread that is detached while
+// it starts (under Wine it never ran to its end, so its lookup never answered and every later caller of
+// that host name timed out). A thread that is done is joined by the next lookup to start; one that the
+// resolver holds stays here until the program ends.
+class TLookupThreads {
+public:
+    void Start(std::function<void()> Work) {
+        std::lock_guard Guard(Lock);
+        JoinFinished();
+        auto Done = std::make_shared<std::atomic<bool>>(false);
+        std::thread Thread([Work = std::move(Work), Done] {
+            Work();
+            *Done = true;
+        });
+        Threads.push_back({std::move(Thread), std::move(Done)});
+    }
+
+private:
+    struct TEntry {
+        std::thread Thread;
+        std::shared_ptr<std::atomic<bool>> Done;
+    };
+
+    void JoinFinished() {
+        for (auto Entry = Threads.begin(); Entry != Threads.end();) {
+            if (*Entry->Done) {
+                Entry->Thread.join();
+                Entry = Threads.erase(Entry);
+            } else {
+                ++Entry;
+            }
+        }
+    }
+
+    std::mutex Lock;
+    std::list<TEntry> Threads;
+};
+
+// Never destroyed, as the list of lookups: a thread the resolver holds is still running when the program
+// ends.
+TLookupThreads& LookupThreads() {
+    static auto* Threads = new TLookupThreads;
+    return *Threads;
+}
+
 void StartLookup(const TPendingLookups::TKey& Key, const std::shared_ptr<TLookupState>& State,
                  THostResolver Resolver) {
-    std::thread([Key, State, Resolver = std::move(Resolver)] {
+    LookupThreads().Start([Key, State, Resolver = std::move(Resolver)] {
         SetCurrentThreadName("nk-lookup");
         std::vector<std::string> Addresses;
         std::string Failure;
@@ -107,7 +155,7 @@ void StartLookup(const TPendingLookups::TKey& Key, const std::shared_ptr<TLookup
         } catch (...) {
             // Nothing may leave the thread; the callers run into their deadlines.
         }
-    }).detach();
+    });
 }
 
 } // namespace

@@ -8,10 +8,10 @@
 #include <chrono>
 #include <vector>
 
-// The addresses of Endpoint's host, each with Endpoint's port. The lookup runs on a detached thread of its
-// own ("nk-lookup"), because the system's resolver cannot be interrupted: a network that swallows DNS
-// queries would otherwise hold the caller, and whoever waits for the caller, for as long as it likes. This
-// returns at Deadline or as soon as Stop is requested; the lookup then goes on alone.
+// The addresses of Endpoint's host, each with Endpoint's port. The lookup runs on a thread of its own
+// ("nk-lookup") that nobody waits for, because the system's resolver cannot be interrupted: a network that
+// swallows DNS queries would otherwise hold the caller, and whoever waits for the caller, for as long as it
+// likes. This returns at Deadline or as soon as Stop is requested; the lookup then goes on alone.
 //
 // One lookup per host name and resolver is under way at a time: a caller that finds one joins it rather
 // than starting another, so a resolver that never answers holds one thread however often it is asked. The

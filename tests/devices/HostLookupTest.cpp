@@ -102,4 +102,18 @@ TEST(HostLookup, LookupsThroughAnotherResolverAreNotJoined) {
                 ElementsAre("127.0.0.1 443"));
 }
 
+// Lookups that start and end in quick succession, two at a time, as two stimuli at once make them: each
+// thread the lookups start runs to its answer (under Wine a detached one could be lost while it started).
+TEST(HostLookup, EveryLookupOfManyInQuickSuccessionIsAnswered) {
+    const ServiceEndpoint Endpoint{"localhost", 443, {}, {}};
+    for (int Round = 0; Round < 300; ++Round) {
+        auto First =
+            std::async(std::launch::async, [&] { return LookUpHost(Endpoint, TClock::now() + 10s); });
+        auto Second =
+            std::async(std::launch::async, [&] { return LookUpHost(Endpoint, TClock::now() + 10s); });
+        ASSERT_FALSE(First.get().empty()) << "round " << Round;
+        ASSERT_FALSE(Second.get().empty()) << "round " << Round;
+    }
+}
+
 } // namespace
