@@ -6,7 +6,6 @@
 
 #include <sdbus-c++/sdbus-c++.h>
 
-#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -211,15 +210,9 @@ private:
 } // namespace
 
 TGnomeShellTitleSource::TGnomeShellTitleSource(std::uint32_t SkippedProcess)
-    : SkippedProcess(SkippedProcess != 0 ? SkippedProcess : static_cast<std::uint32_t>(getpid())) {
-    if (pipe2(StopPipe, O_CLOEXEC | O_NONBLOCK) != 0)
-        throw std::runtime_error("Nudgekit cannot watch GNOME's windows: the system refused a pipe.");
-}
+    : SkippedProcess(SkippedProcess != 0 ? SkippedProcess : static_cast<std::uint32_t>(getpid())) {}
 
-TGnomeShellTitleSource::~TGnomeShellTitleSource() {
-    close(StopPipe[0]);
-    close(StopPipe[1]);
-}
+TGnomeShellTitleSource::~TGnomeShellTitleSource() = default;
 
 std::string TGnomeShellTitleSource::Name() const {
     return GnomeShellTexts::SourceName;
@@ -237,7 +230,7 @@ void TGnomeShellTitleSource::Run(ITitleSink& Sink, const std::function<void()>& 
     if (OnListening)
         OnListening();
     try {
-        while (!StopRequested && Watch.Step(StopPipe[0])) {
+        while (!StopRequested && Watch.Step(Stop.Fd())) {
         }
     } catch (const sdbus::Error&) {
         throw ETitleWatchUnavailable(GnomeShellTexts::NoSessionBus);
@@ -246,6 +239,5 @@ void TGnomeShellTitleSource::Run(ITitleSink& Sink, const std::function<void()>& 
 
 void TGnomeShellTitleSource::RequestStop() noexcept {
     StopRequested = true;
-    const char Byte = 0;
-    [[maybe_unused]] const auto Written = write(StopPipe[1], &Byte, 1);
+    Stop.Wake();
 }

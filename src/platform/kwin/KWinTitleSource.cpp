@@ -6,7 +6,6 @@
 
 #include <sdbus-c++/sdbus-c++.h>
 
-#include <fcntl.h>
 #include <poll.h>
 
 #include <algorithm>
@@ -286,23 +285,12 @@ private:
 
 } // namespace
 
-TKWinTitleSource::TKWinTitleSource(pid_t OwnProcess) : OwnProcess(OwnProcess) {
-    int Fds[2];
-    if (pipe2(Fds, O_CLOEXEC | O_NONBLOCK) != 0)
-        throw std::runtime_error("Can't start watching window titles: " + std::string(std::strerror(errno)) +
-                                 ".");
-    WakeRead = Fds[0];
-    WakeWrite = Fds[1];
-}
+TKWinTitleSource::TKWinTitleSource(pid_t OwnProcess) : OwnProcess(OwnProcess) {}
 
-TKWinTitleSource::~TKWinTitleSource() {
-    close(WakeRead);
-    close(WakeWrite);
-}
+TKWinTitleSource::~TKWinTitleSource() = default;
 
 void TKWinTitleSource::Run(ITitleSink& Sink, const std::function<void()>& OnListening) {
-    pollfd Wake{WakeRead, POLLIN, 0};
-    if (poll(&Wake, 1, 0) > 0)
+    if (Stop.Woken())
         return;
     TKWinWatch Watch(Sink, OwnProcess);
     const std::string Name = Watch.Start();
@@ -310,13 +298,11 @@ void TKWinTitleSource::Run(ITitleSink& Sink, const std::function<void()>& OnList
         std::lock_guard Lock(Mutex);
         UniqueName = Name;
     }
-    Watch.Loop(WakeRead, OnListening);
+    Watch.Loop(Stop.Fd(), OnListening);
 }
 
 void TKWinTitleSource::RequestStop() noexcept {
-    // One byte is enough and stays readable; a full pipe means a stop is already pending.
-    const char Byte = 1;
-    [[maybe_unused]] const ssize_t Written = write(WakeWrite, &Byte, 1);
+    Stop.Wake();
 }
 
 std::string TKWinTitleSource::BusName() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/TitleSource.h"
+#include "platform/posix/WakePipe.h"
 
 #include <sys/types.h>
 #include <unistd.h>
@@ -29,9 +30,8 @@ public:
 
 private:
     pid_t OwnProcess;
-    // RequestStop's byte wakes Run's poll and stays readable, so a stop before Run is seen too.
-    int WakeRead = -1;
-    int WakeWrite = -1;
+    // A stop before Run is seen too.
+    TWakePipe Stop;
     mutable std::mutex Mutex;
     std::string UniqueName;
 };

@@ -339,32 +339,19 @@ private:
 
 } // namespace
 
-TX11TitleSource::TX11TitleSource() {
-    int Fds[2];
-    if (pipe2(Fds, O_CLOEXEC | O_NONBLOCK) != 0)
-        throw std::runtime_error("Can't start watching window titles: " + std::string(std::strerror(errno)) +
-                                 ".");
-    WakeRead = Fds[0];
-    WakeWrite = Fds[1];
-}
+TX11TitleSource::TX11TitleSource() = default;
 
-TX11TitleSource::~TX11TitleSource() {
-    close(WakeRead);
-    close(WakeWrite);
-}
+TX11TitleSource::~TX11TitleSource() = default;
 
 void TX11TitleSource::Run(ITitleSink& Sink, const std::function<void()>& OnListening) {
-    pollfd Wake{WakeRead, POLLIN, 0};
-    if (poll(&Wake, 1, 0) > 0)
+    if (Stop.Woken())
         return;
     TX11Watch Watch(Sink);
     Watch.Start();
     OnListening();
-    Watch.Loop(WakeRead);
+    Watch.Loop(Stop.Fd());
 }
 
 void TX11TitleSource::RequestStop() noexcept {
-    // One byte is enough and stays readable; a full pipe means a stop is already pending.
-    const char Byte = 1;
-    [[maybe_unused]] const ssize_t Written = write(WakeWrite, &Byte, 1);
+    Stop.Wake();
 }
