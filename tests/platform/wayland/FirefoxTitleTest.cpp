@@ -1,7 +1,7 @@
 // The wlroots source and a browser: Firefox ESR as a native Wayland client, showing a local page whose
 // script sets the title, as a blocker's block page does.
 #include "platform/wayland/ChildProcess.h"
-#include "platform/wayland/RecordingTitleSink.h"
+#include "support/RecordingTitleSink.h"
 #include "platform/wayland/RunningTitleSource.h"
 #include "platform/wayland/WlrootsTitleSource.h"
 

@@ -1,6 +1,6 @@
 // The wlroots source and a real toolkit: a native Wayland Qt window in another process (qt_title_window).
 #include "platform/wayland/ChildProcess.h"
-#include "platform/wayland/RecordingTitleSink.h"
+#include "support/RecordingTitleSink.h"
 #include "platform/wayland/RunningTitleSource.h"
 #include "platform/wayland/WlrootsTitleSource.h"
 

@@ -2,7 +2,7 @@
 // serves, a peer that hangs up or never answers, a compositor without the list of windows or that ends the
 // connection over a protocol error, and a stop before the start. No real compositor is needed.
 #include "platform/wayland/FakeCompositor.h"
-#include "platform/wayland/RecordingTitleSink.h"
+#include "support/RecordingTitleSink.h"
 #include "platform/wayland/RunningTitleSource.h"
 #include "platform/wayland/WlrootsProbe.h"
 #include "platform/wayland/WlrootsTitleSource.h"

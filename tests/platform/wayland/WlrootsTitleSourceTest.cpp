@@ -1,7 +1,7 @@
 // The wlroots title source against a real sway (started by with_sway.sh), with windows of a plain xdg-shell
 // client on a connection of its own.
 #include "platform/wayland/WlrootsTitleSource.h"
-#include "platform/wayland/RecordingTitleSink.h"
+#include "support/RecordingTitleSink.h"
 #include "platform/wayland/RunningTitleSource.h"
 #include "platform/wayland/WaylandTestClient.h"
 #include "platform/wayland/WlrootsProbe.h"

@@ -19,8 +19,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-using TReport = TRecordingTitleSink::TReport;
-using TReports = std::vector<TReport>;
+using TReports = std::vector<TTitleFact>;
 
 std::u16string Utf16(std::string_view Ascii) {
     return std::u16string(Ascii.begin(), Ascii.end());
@@ -31,14 +30,6 @@ std::string Repeat(std::string_view Part, int Count) {
     for (int Index = 0; Index < Count; ++Index)
         Result += Part;
     return Result;
-}
-
-TReport Titled(xcb_window_t Window, std::u16string Title) {
-    return {Window, std::move(Title)};
-}
-
-TReport Gone(xcb_window_t Window) {
-    return {Window, std::nullopt};
 }
 
 class X11TitleSourceTest : public testing::Test {
