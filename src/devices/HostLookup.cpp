@@ -7,7 +7,7 @@
 #include <boost/asio/ip/address.hpp>
 #include <boost/system/system_error.hpp>
 
-#include <atomic>
+#include <algorithm>
 #include <condition_variable>
 #include <exception>
 #include <functional>
@@ -90,46 +90,44 @@ TPendingLookups& PendingLookups() {
     return *Lookups;
 }
 
-// The lookup threads, owned here rather than detached: winpthreads can lose a thread that is detached while
-// it starts (under Wine it never ran to its end, so its lookup never answered and every later caller of
-// that host name timed out). A thread that is done is joined by the next lookup to start; one that the
-// resolver holds stays here until the program ends.
+// Starts the lookup threads, which nobody joins. Each thread detaches itself once it runs: winpthreads can
+// lose a thread that its creator detaches while it starts (under Wine it never ran to its end, so its
+// lookup never answered and every later caller of that host name timed out).
 class TLookupThreads {
 public:
     void Start(std::function<void()> Work) {
         std::lock_guard Guard(Lock);
-        JoinFinished();
-        auto Done = std::make_shared<std::atomic<bool>>(false);
-        std::thread Thread([Work = std::move(Work), Done] {
-            Work();
-            *Done = true;
-        });
-        Threads.push_back({std::move(Thread), std::move(Done)});
-    }
-
-private:
-    struct TEntry {
-        std::thread Thread;
-        std::shared_ptr<std::atomic<bool>> Done;
-    };
-
-    void JoinFinished() {
-        for (auto Entry = Threads.begin(); Entry != Threads.end();) {
-            if (*Entry->Done) {
-                Entry->Thread.join();
-                Entry = Threads.erase(Entry);
-            } else {
-                ++Entry;
-            }
+        // The place first, so that nothing can fail once the thread runs.
+        Starting.emplace_back();
+        try {
+            Starting.back() = std::thread([this, Work = std::move(Work)] {
+                DetachSelf();
+                Work();
+            });
+        } catch (...) {
+            Starting.pop_back();
+            throw;
         }
     }
 
+private:
+    // Waits, through the lock, until Start has put this thread's handle in place.
+    void DetachSelf() {
+        std::lock_guard Guard(Lock);
+        const auto Self = std::find_if(Starting.begin(), Starting.end(), [](const std::thread& Thread) {
+            return Thread.get_id() == std::this_thread::get_id();
+        });
+        if (Self == Starting.end())
+            return;
+        Self->detach();
+        Starting.erase(Self);
+    }
+
     std::mutex Lock;
-    std::list<TEntry> Threads;
+    std::list<std::thread> Starting;
 };
 
-// Never destroyed, as the list of lookups: a thread the resolver holds is still running when the program
-// ends.
+// Never destroyed, as the list of lookups: a thread may look for its handle while the program ends.
 TLookupThreads& LookupThreads() {
     static auto* Threads = new TLookupThreads;
     return *Threads;
