@@ -2,6 +2,7 @@
 // with the same widgets that this benchmark builds itself. Each start is a new process of this program
 // ("nudgekit" or "bare" as its argument), taken in turns, on an X display (DISPLAY). The program's data
 // folder is a temporary one with one shocker and the welcome message already seen.
+#include "app/NudgekitWindow.h"
 #include "gui/Application.h"
 #include "gui/MainForm.h"
 
@@ -178,7 +179,7 @@ int RunChild(int Argc, char** Argv, bool Program) {
         QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
             Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
         TNudgekitApplication Application(Argc, Argv);
-        TMainForm MainForm;
+        TNudgekitWindow MainForm;
         MainForm.installEventFilter(&FirstPaint);
         MainForm.show();
         return TNudgekitApplication::exec();

@@ -1,7 +1,7 @@
 #include "app/NudgekitApp.h"
 
+#include "app/NudgekitWindow.h"
 #include "gui/Application.h"
-#include "gui/MainForm.h"
 #include "gui/MessageBoxes.h"
 #include "platform/DataFilePath.h"
 #include "platform/SingleInstance.h"
@@ -46,7 +46,7 @@ int TNudgekitApp::Run() {
     if (!Instance)
         return 0;
     TNudgekitApplication Application(Argc, Argv);
-    TMainForm MainForm;
+    TNudgekitWindow MainForm;
     // A data folder where a second copy cannot be detected does not keep the program from starting.
     if (!Instance->Problem().empty())
         MainForm.Log(Instance->Problem());

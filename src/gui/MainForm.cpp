@@ -2,16 +2,31 @@
 
 #include "devices/StimulusType.h"
 #include "engine/Dispatcher.h"
+#include "engine/EngineEvent.h"
 #include "engine/EngineText.h"
+#include "engine/StimulusPolicy.h"
 #include "engine/WatchEngine.h"
 #include "gui/Application.h"
 #include "gui/ConfigureShockersForm.h"
+#include "gui/DesktopSetUpButton.h"
 #include "gui/EngineBridge.h"
 #include "gui/GuiHandOver.h"
 #include "gui/LogLine.h"
+#include "gui/MessageBoxes.h"
+#include "gui/OptionsForm.h"
+#include "gui/RuleEditForm.h"
+#include "gui/RulesForm.h"
+#include "gui/RulesStatusLabel.h"
+#include "gui/StartUpOptionsBox.h"
+#include "gui/TrayIcon.h"
+#include "gui/WarnFirstBox.h"
 #include "gui/WebAddresses.h"
 #include "gui/WelcomeDialog.h"
+#include "platform/LocalTime.h"
+#include "schedule/RuleSchedules.h"
 #include "settings/StartUpOptions.h"
+#include "settings/WatchRuleList.h"
+#include "settings/WatchRuleSettings.h"
 #include "shockers/ShockerMaximum.h"
 
 #include <QApplication>
@@ -33,6 +48,7 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -54,13 +70,33 @@ QString ToQString(const std::string& Text) {
     return QString::fromStdString(Text);
 }
 
+// Blanks and control characters (codes 32 and below) at either end are not part of the text; those
+// between words are.
+std::u16string TrimmedSearchText(const QString& Text) {
+    qsizetype First = 0;
+    qsizetype End = Text.size();
+    while (First < End && Text[First].unicode() <= 32)
+        ++First;
+    while (End > First && Text[End - 1].unicode() <= 32)
+        --End;
+    return Text.mid(First, End - First).toStdU16String();
+}
+
+const TShocker* FindShocker(const TShockerList& Shockers, const std::string& Id) {
+    for (const auto& Shocker : Shockers)
+        if (Shocker->Id == Id)
+            return Shocker.get();
+    return nullptr;
+}
+
 } // namespace
 
-TMainForm::TMainForm(TServiceEndpoints Endpoints, QWidget* Parent)
+TMainForm::TMainForm(TMainFormParts Parts, QWidget* Parent)
     : QMainWindow(Parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                               Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                               Qt::WindowCloseButtonHint),
-      Endpoints(std::move(Endpoints)), HandOver(std::make_shared<TGuiHandOver>(this)),
+      AppSettings(&Parts.Settings), ShockerList(&Parts.Shockers), Watching(Parts.Watching),
+      Endpoints(std::move(Parts.Endpoints)), HandOver(std::make_shared<TGuiHandOver>(this)),
       TestStimuli(std::make_unique<TDispatcher>(false)) {
     Q_INIT_RESOURCE(nudgekit);
     setObjectName("MainForm");
@@ -261,16 +297,6 @@ void TMainForm::FormCreate() {
     for (std::string_view Name : StimulusTypeNames)
         StimulusTypeComboBox->addItem(QString::fromUtf8(Name.data(), static_cast<qsizetype>(Name.size())));
     StimulusTypeComboBox->setCurrentIndex(0);
-    CreateAppSettings();
-    ShockerList = std::make_unique<TShockerList>();
-    // A shocker list that cannot be read leaves the list empty; the window comes up all the same.
-    try {
-        RefreshShockers();
-    } catch (const std::exception& Error) {
-        ShowStartUpError(Error.what());
-    }
-    RestoreChoices();
-    StartWatchingAtStart();
 }
 
 void TMainForm::ShowStartUpError(const std::string& Message) {
@@ -283,16 +309,11 @@ void TMainForm::FormDestroy() {
     // Nothing from another thread, and no deferred call, may reach the window from here on.
     HandOver->Detach();
     QCoreApplication::removePostedEvents(this);
-    JoinDesktopSetUp();
     StopWatching();
     // A test stimulus that hangs is given up; its worker is joined.
     TestStimuli->Stop();
-    // Into the document only: the settings store writes it to its file as it goes, just below.
+    // Into the document only: the settings store writes it to its file when it goes, after the window.
     WriteChoices();
-    ShockerList.reset();
-    AppSettings.reset();
-    // The last send times reach the disk before the program ends.
-    SettingsWriter.reset();
 }
 
 bool TMainForm::event(QEvent* Event) {
@@ -435,21 +456,10 @@ void TMainForm::ConfigureShockersButtonClick() {
     }
 }
 
-void TMainForm::CreateAppSettings() {
-    AppSettings = std::make_unique<TSettings>();
-    SettingsWriter = std::make_unique<TBackgroundFileWriter>(Logger());
-    CountedSends = AppSettings->GuardRailSends();
-    CountedLastSend = AppSettings->GuardRailLastSend();
-    // A file that exists but cannot be read was written by an earlier start, so no welcome is due; the
-    // user is told about the file instead.
-    if (!AppSettings->ReadError().empty()) {
-        ShowStartUpError(AppSettings->ReadError());
-        return;
-    }
+void TMainForm::QueueFirstRunWelcome() {
     // Queued to the window, not called: it must wait until the event loop runs and the window is on
     // screen, and the tear-down drops it when the window goes first.
-    if (AppSettings->ShowWelcomeMessage())
-        QMetaObject::invokeMethod(this, &TMainForm::ShowFirstRunWelcome, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &TMainForm::ShowFirstRunWelcome, Qt::QueuedConnection);
 }
 
 void TMainForm::ShowWelcomeDialog() {
@@ -529,4 +539,305 @@ void TMainForm::SaveChoices() {
     } catch (const std::exception& Error) {
         Log(Error.what());
     }
+}
+
+// ---- Watch mode as the window shows it: the watch toggle, the engine's events, the notification-area icon
+// and its menu, and the "Options" dialog with the limits --------------------------------------------------
+
+void TMainForm::WatchButtonClick() {
+    if (!Watching.Running()) {
+        SaveChoices();
+        try {
+            StartWatching();
+        } catch (const std::exception& Error) {
+            // The limits' file names the key and how to go on; it belongs in the log beside the box.
+            Log(std::string("Watching did not start. ") + Error.what());
+            throw;
+        }
+    } else {
+        StopWatching();
+        WatchButton->setText("Start watching");
+        SetChoiceControlsEnabled(true);
+    }
+}
+
+void TMainForm::StartWatching() {
+    TWindowRule Rule;
+    Rule.ShockerIndex = ShockerComboBox->currentIndex();
+    Rule.Stimulus = static_cast<TStimulusType>(StimulusTypeComboBox->currentIndex());
+    Rule.Intensity = IntensitySpinEdit->value();
+    Rule.TitleSearchText = TrimmedSearchText(TitleSearchTextEdit->text());
+    // The engine and its devices report from their own threads; a new bridge for each run of watching
+    // carries that to this window, and drops what comes once the run is over.
+    auto NewBridge = std::make_unique<TEngineBridge>(this);
+    connect(NewBridge.get(), &TEngineBridge::EventArrived, this, [this](const TEngineEvent& Event, auto At) {
+        TNudgekitApplication::RunEventHandler([&] { EngineEvent(Event, At); });
+    });
+    // The desktop may need a step of the user's before every window can be seen: the status bar offers it.
+    Watching.Start(Rule, NewBridge->Subscriber(), [this, HandOver = HandOver](const std::string& Action) {
+        HandOver->Post([this, Action = QString::fromStdString(Action)] { OfferDesktopSetUp(Action); });
+    });
+    Bridge = NewBridge.release();
+    CreateTrayIcon();
+    FollowSchedules();
+    ShowDeviceState("No stimulus sent yet");
+    WatchButton->setText("Stop watching");
+    SetChoiceControlsEnabled(false);
+}
+
+void TMainForm::StopWatching() {
+    if (!Watching.Running())
+        return;
+    // Joins every thread of watching: the stimuli under way are given up.
+    Watching.Stop();
+    if (RulesStatusLabel)
+        RulesStatusLabel->StopFollowing();
+    if (DesktopSetUpButton)
+        DesktopSetUpButton->Withdraw();
+    delete Bridge;
+    Bridge = nullptr;
+    SessionPauseChanged(std::nullopt);
+    ShowDeviceState("Not watching");
+}
+
+void TMainForm::EngineEvent(const TEngineEvent& Event, std::chrono::system_clock::time_point At) {
+    if (!Event.Line.empty())
+        AppendLogLine(FormatLogLine(At, Event.Line));
+    switch (Event.Kind) {
+    case TEngineEvent::DeviceState:
+        if (Watching.Running() && Event.State)
+            ShowDeviceState(QString::fromStdString(Event.State->Text));
+        break;
+    case TEngineEvent::PauseChanged:
+        SessionPauseChanged(Event.PauseEnd);
+        break;
+    case TEngineEvent::SendsCounted:
+        SessionSendsChanged(Event.Sends, Event.LastSend);
+        break;
+    case TEngineEvent::Stopped:
+        // The titles can no longer be watched: watching ends as if the user had stopped it.
+        if (Watching.Running()) {
+            StopWatching();
+            WatchButton->setText("Start watching");
+            SetChoiceControlsEnabled(true);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void TMainForm::ShowDeviceState(const QString& Text) {
+    DeviceStateLabel->setText(Text);
+    DeviceStateText = Text;
+    if (TrayIcon)
+        TrayIcon->SetStateLine(Watching.Running() ? TrayStateLine(Text) : QString());
+}
+
+void TMainForm::SessionPauseChanged(std::optional<std::chrono::system_clock::time_point> End) {
+    setWindowTitle(End ? BaseCaption + " - paused until " + QString::fromStdString(FormatClockTime(*End))
+                       : BaseCaption);
+    if (TrayIcon)
+        TrayIcon->ShowPaused(End.has_value());
+}
+
+void TMainForm::SessionSendsChanged(const std::vector<std::int64_t>& Sends,
+                                    std::optional<std::int64_t> LastSend) {
+    Watching.SendsCounted(Sends, LastSend);
+}
+
+void TMainForm::SetChoiceControlsEnabled(bool Enabled) {
+    ShockerComboBox->setEnabled(Enabled);
+    ConfigureShockersButton->setEnabled(Enabled);
+    TitleSearchTextEdit->setEnabled(Enabled);
+    StimulusTypeComboBox->setEnabled(Enabled);
+    IntensitySpinEdit->setEnabled(Enabled);
+    SendButton->setEnabled(Enabled);
+}
+
+void TMainForm::ApplicationPropertiesMinimize() {
+    // Without a notification area a hidden window could not be brought back: it stays an ordinary
+    // minimized window then.
+    if (!Watching.Running() || !QSystemTrayIcon::isSystemTrayAvailable())
+        return;
+    // Hiding from inside the state change confuses some window managers; do it right after.
+    QTimer::singleShot(0, this, [this] {
+        if (!Watching.Running() || !isMinimized())
+            return;
+        TrayIcon->Show();
+        hide();
+    });
+}
+
+void TMainForm::ShowAtStart(bool Minimized) {
+    // The notification area's icon stands for watching, and without a notification area a hidden window
+    // could not be brought back.
+    if (Watching.Running() && QSystemTrayIcon::isSystemTrayAvailable()) {
+        TrayIcon->Show();
+        return;
+    }
+    if (Minimized)
+        showMinimized();
+    else
+        show();
+}
+
+void TMainForm::CreateTrayIcon() {
+    if (TrayIcon)
+        return;
+    SetIcons();
+    TrayIcon = new TTrayIcon(windowIcon(), this);
+    auto Handle = [this](void (TMainForm::*Member)()) {
+        return
+            [this, Member] { TNudgekitApplication::RunEventHandler([this, Member] { (this->*Member)(); }); };
+    };
+    connect(TrayIcon, &TTrayIcon::ShowRequested, this, Handle(&TMainForm::BringToFront));
+    connect(TrayIcon, &TTrayIcon::PauseResumeRequested, this, Handle(&TMainForm::PauseResumeRequested));
+    connect(TrayIcon, &TTrayIcon::StopWatchingRequested, this, Handle(&TMainForm::StopWatchingRequested));
+    // The event loop ends and the window is destroyed as when it is closed: the session stops first.
+    connect(TrayIcon, &TTrayIcon::QuitRequested, this, [] { QCoreApplication::quit(); });
+    connect(TrayIcon, &TTrayIcon::MenuAboutToShow, this,
+            [this] { TrayIcon->EnableStopWatching(Watching.Running()); });
+}
+
+void TMainForm::BringToFront() {
+    if (TrayIcon)
+        TrayIcon->Hide();
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    show();
+    raise();
+    activateWindow();
+}
+
+void TMainForm::PauseResumeRequested() {
+    Watching.TogglePause();
+}
+
+void TMainForm::StopWatchingRequested() {
+    if (Watching.Running())
+        WatchButtonClick();
+    // Hidden in the notification area, the window would otherwise be out of reach once watching is off.
+    if (!isVisible() || isMinimized())
+        BringToFront();
+}
+
+void TMainForm::OptionsMenuItemClick() {
+    // The file may have been corrected (or spoiled) since it was read: the dialog shows what it holds now.
+    // Values that cannot be used show their defaults, and the dialog says which and why.
+    AppSettings->ReadFileAgain();
+    TOptionsForm Form(AppSettings->GuardRailOptionsToEdit(), this);
+    Form.ShowSettingsProblems(AppSettings->OptionsProblems());
+    const TWarnFirstOptions WarnFirst = AppSettings->WarnFirstOptionsToEdit();
+    Form.WarnFirst()->SetOptions(WarnFirst);
+    Form.StartUpOptions()->Load(*AppSettings);
+    if (Form.exec() != QDialog::Accepted)
+        return;
+    // Only what the user changed is written: a value left alone keeps its bytes in the file, even one that
+    // cannot be used, which then still stops watching rather than turning into its default. The next start
+    // of watching uses them.
+    AppSettings->SetWarnFirstOptions(Form.WarnFirst()->GetOptions(), WarnFirst);
+    const TGuardRailOptions Shown = Form.ShownOptions();
+    const TGuardRailOptions Edited = Form.GetOptions();
+    AppSettings->SetGuardRailOptions(Edited, Shown);
+    Watching.LimitsEdited(Edited, Shown);
+    // The settings are kept even when the autostart entry could not be written; its error comes after.
+    std::exception_ptr EntryError;
+    try {
+        Form.StartUpOptions()->Save(*AppSettings);
+    } catch (...) {
+        EntryError = std::current_exception();
+    }
+    // A dialog closed with OK but without a change leaves the file as it is, byte for byte.
+    if (AppSettings->HasUnsavedChanges())
+        AppSettings->Save();
+    if (EntryError)
+        std::rethrow_exception(EntryError);
+}
+
+// ---- The rules after the main window's: the "Rules" dialog and the schedules' status -------------------
+
+void TMainForm::RulesMenuItemClick() {
+    // The dialog shows the rules as the user left them, even those that could not be used, to be corrected.
+    TWatchRuleList List(MainWindowWatchRule(CurrentChoices(), ReadMainWindowScheduleToEdit(*AppSettings)),
+                        ReadWatchRulesToEdit(*AppSettings));
+    TRulesForm Form(std::move(List), RuleShockersOf(*ShockerList), this);
+    Form.SetTestHandler([this](const TStoredWatchRule& Rule) { TestRule(Rule); });
+    if (Form.exec() != QDialog::Accepted)
+        return;
+    const TWatchRuleList& Rules = Form.GetRules();
+    // The window's choices first, so that new rule sections follow "[MainWindow]". A file that had no rules
+    // and gets none keeps its bytes: nothing below changes a document that already says the same.
+    WriteChoices();
+    WriteMainWindowSchedule(*AppSettings, Rules.MainRule().Schedule);
+    WriteWatchRules(*AppSettings, Rules.OtherRules());
+    AppSettings->Save();
+    // Watching goes on with the rules it started with; the next start takes these.
+    if (Watching.Running())
+        Log("The rules changed: they apply the next time watching starts.");
+}
+
+void TMainForm::TestRule(const TStoredWatchRule& Rule) {
+    const bool Several = Rule.ShockerIds.size() > 1;
+    for (const std::string& Id : Rule.ShockerIds) {
+        const TShocker* Shocker = FindShocker(*ShockerList, Id);
+        if (!Shocker)
+            continue; // the dialog lets no rule without its shockers be tested
+        const std::string Prefix = Several ? Shocker->Name + ": " : std::string();
+        try {
+            // Never limited: the test stimulus meets the shocker's maximum only.
+            const TIntensity Held = TStimulusPolicy::TestStimulus(Rule.Intensity, ShockerMaximum(*Shocker));
+            Log(Prefix + StimulusLine(Rule.StimulusType, Held));
+            TestStimuli->Send(Shocker->CreateDevice(Logger(), Endpoints), Rule.StimulusType, Held.Intensity,
+                              [Log = Logger(), Prefix](std::exception_ptr Failure) {
+                                  if (!Failure)
+                                      return;
+                                  try {
+                                      std::rethrow_exception(Failure);
+                                  } catch (const std::exception& Error) {
+                                      Log(Prefix + Error.what());
+                                  } catch (...) {
+                                      Log(Prefix + UnexpectedStimulusFailure);
+                                  }
+                              });
+        } catch (const std::exception& Error) {
+            Log(Prefix + Error.what());
+        }
+    }
+}
+
+void TMainForm::FollowSchedules() {
+    const std::shared_ptr<TRuleSchedules> Schedules = Watching.Schedules();
+    if (!Schedules)
+        return;
+    if (!RulesStatusLabel) {
+        RulesStatusLabel = new TRulesStatusLabel(this);
+        statusBar()->addPermanentWidget(RulesStatusLabel);
+        connect(RulesStatusLabel, &TRulesStatusLabel::LineLogged, this,
+                [this](const std::string& Line) { Log(Line); });
+        connect(RulesStatusLabel, &TRulesStatusLabel::StatusChanged, this, [this] {
+            if (TrayIcon)
+                TrayIcon->SetStateLine(TrayStateLine(DeviceStateText));
+        });
+    }
+    RulesStatusLabel->Follow(Schedules);
+}
+
+QString TMainForm::TrayStateLine(const QString& DeviceState) const {
+    const QString Rules = RulesStatusLabel ? RulesStatusLabel->Status() : QString();
+    return Rules.isEmpty() ? DeviceState : DeviceState + "\n" + Rules;
+}
+
+// ---- The desktop's set-up step -----------------------------------------------------------------------
+
+void TMainForm::OfferDesktopSetUp(const QString& Action) {
+    // Told by a run of watching that has ended since.
+    if (!Watching.Running())
+        return;
+    if (!DesktopSetUpButton) {
+        DesktopSetUpButton = new TDesktopSetUpButton(this);
+        statusBar()->addPermanentWidget(DesktopSetUpButton);
+        connect(DesktopSetUpButton, &TDesktopSetUpButton::LineLogged, this,
+                [this](const std::string& Line) { Log(Line); });
+    }
+    DesktopSetUpButton->Offer(Action);
 }

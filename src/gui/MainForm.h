@@ -3,6 +3,7 @@
 #include "devices/DeviceState.h"
 #include "devices/ServiceEndpoint.h"
 #include "devices/StimulusDevice.h"
+#include "gui/WatchingControl.h"
 #include "settings/MainWindowChoices.h"
 #include "settings/Settings.h"
 #include "shockers/Shockers.h"
@@ -16,7 +17,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 class QAction;
@@ -29,27 +29,33 @@ class QMenuBar;
 class QPlainTextEdit;
 class QPushButton;
 class QSpinBox;
+class TDesktopSetUpButton;
 class TDispatcher;
-class TRuleSchedules;
-class QTimer;
-struct TEngineSetup;
+class TRulesStatusLabel;
 struct TStoredWatchRule;
 class TEngineBridge;
 class TGuiHandOver;
 class TTrayIcon;
-class TWatchEngine;
 struct TEngineEvent;
 
+// What the window works on: made by the program before the window, kept until after it.
+struct TMainFormParts {
+    TSettings& Settings;
+    TShockerList& Shockers;
+    IWatchingControl& Watching;
+    // Handed to every device the window makes for a test stimulus.
+    TServiceEndpoints Endpoints;
+};
+
 // The program's one permanent window: the user's four choices (shocker, stimulus type, intensity, text to
-// find in window titles), the test stimulus, the log and the menus of web links. Watching itself is a
-// TWatchEngine; the window turns its choices into the engine's rule, starts and stops it, forwards the
-// user's clicks and shows the engine's events.
+// find in window titles), the test stimulus, the log and the menus of web links. Watching itself is the
+// program's (IWatchingControl); the window turns its choices into the window's rule, starts and stops
+// watching, forwards the user's clicks and shows the engine's events. The program runs the start-up flow
+// through the protected steps below.
 class TMainForm : public QMainWindow {
     Q_OBJECT
 public:
-    // Endpoints are handed to every device this window creates: the production services unless a test
-    // points them elsewhere.
-    explicit TMainForm(TServiceEndpoints Endpoints = {}, QWidget* Parent = nullptr);
+    explicit TMainForm(TMainFormParts Parts, QWidget* Parent = nullptr);
     ~TMainForm() override;
 
     // Reloads the shocker list from its file and refills ShockerComboBox. The selection follows the shocker
@@ -78,6 +84,17 @@ public:
 protected:
     bool event(QEvent* Event) override;
     void changeEvent(QEvent* Event) override;
+
+    // ---- The start-up flow's steps ----------------------------------------------------------------------
+    // Shows Message in the error box once the event loop runs; for what goes wrong while the window is made.
+    void ShowStartUpError(const std::string& Message);
+    // The first run's welcome, once the event loop runs and the window is on screen; dropped when the
+    // window goes first.
+    void QueueFirstRunWelcome();
+    // Selects the stored choices; called once the shocker list is loaded.
+    void RestoreChoices();
+    // Starts watching when the user asked for that at every start.
+    void StartWatchingAtStart();
 
 private:
     QMenuBar* MainMenu;
@@ -115,8 +132,10 @@ private:
     // which would hold up the window's first frame for nothing while the user is not watching.
     TTrayIcon* TrayIcon = nullptr;
 
+    TSettings* const AppSettings;
+    TShockerList* const ShockerList;
+    IWatchingControl& Watching;
     const TServiceEndpoints Endpoints;
-    std::unique_ptr<TShockerList> ShockerList;
     // Shared with every worker and device handler; detached first thing when the window goes.
     std::shared_ptr<TGuiHandOver> HandOver;
     // Carries the test stimuli; its workers are joined when the window goes.
@@ -128,8 +147,6 @@ private:
     void FormCreate();
     void FormDestroy();
     void AppendLogLine(const std::string& Line);
-    // Shows Message in the error box once the event loop runs; for what goes wrong while the window is made.
-    void ShowStartUpError(const std::string& Message);
     // Gives the window and the application their icon; done right after the first frame.
     void SetIcons();
     bool IconsSet = false;
@@ -144,20 +161,10 @@ private:
 
     void ConfigureShockersButtonClick();
 
-    // Called while the window is created, after the stimulus types are filled and before the shocker list
-    // is created; queues the first-run welcome when it is due.
-    void CreateAppSettings();
     void ShowWelcomeDialog();
     void ShowFirstRunWelcome();
     void ShowWelcomeMessageMenuItemClick();
-    std::unique_ptr<TSettings> AppSettings;
-    // Keeps the limits' send times on disk without holding up the window; what fails is logged.
-    std::unique_ptr<TBackgroundFileWriter> SettingsWriter;
 
-    // Called while the window is created, after the shocker list is loaded: selects the stored choices,
-    // then starts watching when the user asked for that.
-    void RestoreChoices();
-    void StartWatchingAtStart();
     TMainWindowChoices CurrentChoices() const;
     // Puts the choices into the settings document when they differ from those last put there or
     // restored; true when it did.
@@ -166,7 +173,8 @@ private:
     void SaveChoices();
     TMainWindowChoices WrittenChoices;
 
-    // ---- Watching (MainFormWatching.cpp) ----------------------------------------------------------------
+    // ---- Watching
+    // -------------------------------------------------------------------------------------------
     void WatchButtonClick();
     // Starts watching with the choices now made; raises, changing nothing, when it cannot.
     void StartWatching();
@@ -186,45 +194,25 @@ private:
     void ShowDeviceState(const QString& Text);
     // The six choice controls are usable exactly when not watching.
     void SetChoiceControlsEnabled(bool Enabled);
-    // Null while not watching. The bridge is made for each run of watching, so that what a device of an
-    // earlier one tells late is not shown.
-    std::unique_ptr<TWatchEngine> Session;
+    // Made for each run of watching, so that what a device of an earlier one tells late is not shown.
     TEngineBridge* Bridge = nullptr;
-    // The stimuli the caps count and the last one's time, as the last session left them; the next one
-    // starts from these.
-    std::vector<std::int64_t> CountedSends;
-    std::optional<std::int64_t> CountedLastSend;
-    // The limits the session watches with, for the Options dialog to change only what the user changed.
-    TGuardRailOptions SessionGuardRailOptions;
     QString BaseCaption;
 
-    // ---- The other watch rules and the schedules (MainFormRules.cpp) --------------------------------------
+    // ---- The other watch rules and the schedules
+    // -----------------------------------------------------------
     void RulesMenuItemClick();
     // Sends Rule's stimulus to each of its shockers, never limited, as the test button does.
     void TestRule(const TStoredWatchRule& Rule);
-    // Adds the enabled rules kept in the settings after the window's own (already in Setup) and makes their
-    // schedules decide when each may fire. Raises, changing nothing outside Setup, when a rule cannot be
-    // used. Tell hears of each device's state.
-    void AddStoredRules(TEngineSetup& Setup, const std::function<void(const TEngineEvent&)>& Tell);
-    // Follows the schedules while watching: their log lines, the status line and the next wake-up.
-    void StartFollowingSchedules();
-    void StopFollowingSchedules();
-    void SchedulesTimerFired();
+    // Shows the rules' status in the status bar while watching follows their schedules.
+    void FollowSchedules();
     // The tray icon's second line: the device's state, then the rules' status when there is one.
     QString TrayStateLine(const QString& DeviceState) const;
-    std::shared_ptr<TRuleSchedules> RuleSchedules;
-    QTimer* SchedulesTimer = nullptr;
-    QLabel* RulesStatusLabel = nullptr;
+    // Created when watching first follows schedules.
+    TRulesStatusLabel* RulesStatusLabel = nullptr;
     QString DeviceStateText;
 
     // A step the desktop needs before every window can be seen ("Set up GNOME support..."), offered in
-    // the status bar while watching; MainFormDesktopSetUp.cpp.
+    // the status bar while watching; created when first offered.
     void OfferDesktopSetUp(const QString& Action);
-    void HideDesktopSetUp();
-    void DesktopSetUpButtonClick();
-    void JoinDesktopSetUp();
-    // Created when first offered.
-    QPushButton* DesktopSetUpButton = nullptr;
-    // Takes the step off the GUI thread: it waits on the session bus.
-    std::thread DesktopSetUpThread;
+    TDesktopSetUpButton* DesktopSetUpButton = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "ClosingChild.h"
 
+#include "app/NudgekitWindow.h"
 #include "gui/Application.h"
 #include "gui/MainForm.h"
 #include "gui/MessageBoxes.h"
@@ -48,7 +49,7 @@ void RunClosingChild(int Argc, char** Argv, std::uint16_t PavlokPort) {
         TMessageBoxScript Boxes;
         TServiceEndpoints Endpoints;
         Endpoints.Pavlok = TestEndpoint(PavlokPort);
-        TMainForm MainForm(Endpoints);
+        TNudgekitWindow MainForm(Endpoints);
         MainForm.show();
 
         auto& Shockers = Child<QComboBox>(MainForm, "ShockerComboBox");

@@ -5,6 +5,7 @@
 #include "support/qt/DialogTestHelpers.h"
 #include "support/qt/TrayIconClick.h"
 
+#include "app/NudgekitWindow.h"
 #include "gui/MainForm.h"
 #include "gui/MessageBoxes.h"
 #include "gui/ValueListEditor.h"
@@ -213,7 +214,7 @@ void EndToEndTest::FirstStartWelcomesAfterTheWindow() {
     ASSERT_FALSE(std::filesystem::exists(Data.DataFolder()));
     bool WindowShownFirst = false;
     Boxes.OnShow = [&](const TShownMessageBox&) { WindowShownFirst = Window && Window->isVisible(); };
-    Window = std::make_unique<TMainForm>(Endpoints);
+    Window = std::make_unique<TNudgekitWindow>(Endpoints);
     Window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()))
         << "the main window never appeared on the display";

@@ -1,5 +1,6 @@
 #include "support/qt/DialogTestHelpers.h"
 
+#include "app/NudgekitWindow.h"
 #include "gui/MainForm.h"
 #include "gui/MessageBoxes.h"
 #include "platform/WholeFile.h"
@@ -99,7 +100,7 @@ TEST_P(DataFileStartUpTest, TheWindowComesUpTheErrorNamesTheFileAndTheFileIsKept
     const std::string Before = Snapshot(Path);
 
     {
-        TMainForm Window;
+        TNudgekitWindow Window;
         Window.show();
         QCoreApplication::processEvents();
         EXPECT_TRUE(Window.isVisible());

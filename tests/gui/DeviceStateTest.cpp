@@ -3,6 +3,7 @@
 // failed - and "Not watching" otherwise; the notification-area icon's tooltip carries it as a second line.
 #include "devices/DeviceState.h"
 #include "WatchingWindow.h"
+#include "app/NudgekitWindow.h"
 #include "gui/MainForm.h"
 #include "support/FakeHttpsServer.h"
 #include "support/FakePiShockBroker.h"
@@ -63,7 +64,7 @@ bool Matches(const std::string& Text, const std::string& Pattern) {
 TEST_F(DeviceStateTest, APiShockShowsConnectingConnectedAndNotConnectedThroughABrokerOutage) {
     Data.WriteDataFile("shockers.dat", "[s]\r\nType=PiShock\r\nName=Leg\r\nUsername=ann\r\nApiKey=key\r\n"
                                        "UserId=1\r\nClientId=2\r\nShockerId=3\r\n");
-    TMainForm Window(Endpoints);
+    TNudgekitWindow Window(Endpoints);
     Find<QLineEdit>(&Window, "TitleSearchTextEdit")->setText(QString::fromStdString(Text));
     TLabelHistory History(StateLabel(Window));
 
@@ -107,7 +108,7 @@ TEST_F(DeviceStateTest, APiShockShowsConnectingConnectedAndNotConnectedThroughAB
 
 TEST_F(DeviceStateTest, APavlokShowsWhenItsLastStimulusWasDeliveredOrFailed) {
     Data.WriteDataFile("shockers.dat", "[p]\r\nType=Pavlok\r\nName=Arm\r\nApiToken=secret\r\n");
-    TMainForm Window(Endpoints);
+    TNudgekitWindow Window(Endpoints);
     Find<QLineEdit>(&Window, "TitleSearchTextEdit")->setText(QString::fromStdString(Text));
     EXPECT_EQ(StateLabel(Window).text(), "Not watching");
     ClickWatchButton(Window);

@@ -1,6 +1,7 @@
 // "Set up GNOME support..." in a real headless GNOME Shell whose copy of Nudgekit's extension is turned off:
 // watching starts, the status bar offers the step, and once it is taken the windows are seen without
 // starting watching again. Run inside the shell's session by with_gnome_shell.sh.
+#include "app/NudgekitWindow.h"
 #include "gui/MainForm.h"
 #include "gui/MessageBoxes.h"
 #include "platform/gnome/GnomeShellTexts.h"
@@ -35,7 +36,7 @@ TEST(GnomeSetUp, TurningTheExtensionOnLetsWatchingSeeWindowsWithoutARestart) {
     TFakeHttpsServer Pavlok;
     TServiceEndpoints Endpoints;
     Endpoints.Pavlok = Pavlok.Endpoint();
-    TMainForm Window(Endpoints);
+    TNudgekitWindow Window(Endpoints);
     Window.show();
     TMessageBoxScript Boxes;
     Find<QLineEdit>(&Window, "TitleSearchTextEdit")->setText("Blocked by Cold Turkey");

@@ -1,5 +1,6 @@
 #include "support/qt/DialogTestHelpers.h"
 
+#include "app/NudgekitWindow.h"
 #include "gui/MainForm.h"
 #include "gui/MessageBoxes.h"
 #include "gui/ValueListEditor.h"
@@ -34,7 +35,7 @@ protected:
 
     void OpenWindow(const std::string& ShockerFile) {
         Data.WriteDataFile("shockers.dat", ShockerFile);
-        Window = std::make_unique<TMainForm>();
+        Window = std::make_unique<TNudgekitWindow>();
         Window->show();
         ShockerComboBox = Find<QComboBox>(Window.get(), "ShockerComboBox");
     }

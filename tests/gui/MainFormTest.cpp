@@ -1,4 +1,5 @@
 #include "gui/MainForm.h"
+#include "app/NudgekitWindow.h"
 #include "gui/Application.h"
 #include "gui/MessageBoxes.h"
 #include "support/FakeHttpsServer.h"
@@ -132,7 +133,7 @@ protected:
 };
 
 TEST_F(MainFormTest, StartsWithTheDesignedCaptionsAndValues) {
-    TMainForm Window;
+    TNudgekitWindow Window;
     EXPECT_EQ(Window.objectName(), "MainForm");
     EXPECT_EQ(Window.windowTitle(), QString("Nudgekit ") + PROJECT_VERSION);
 
@@ -187,7 +188,7 @@ TEST_F(MainFormTest, StartsWithTheDesignedCaptionsAndValues) {
 }
 
 TEST_F(MainFormTest, MenusHoldTheirItemsInOrder) {
-    TMainForm Window;
+    TNudgekitWindow Window;
     auto* MainMenu = Find<QMenuBar>(&Window, "MainMenu");
     ASSERT_EQ(Window.menuBar(), MainMenu);
 
@@ -216,7 +217,7 @@ TEST_F(MainFormTest, MenusHoldTheirItemsInOrder) {
 }
 
 TEST_F(MainFormTest, HasAFixedLayoutWithNothingClipped) {
-    TMainForm Window;
+    TNudgekitWindow Window;
     Window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window));
     const double Scale = Window.logicalDpiX() / 96.0;
@@ -255,7 +256,7 @@ TEST_F(MainFormTest, HasAFixedLayoutWithNothingClipped) {
 }
 
 TEST_F(MainFormTest, TabOrderRunsTopToBottomWithTheLogLast) {
-    TMainForm Window;
+    TNudgekitWindow Window;
     const char* const Expected[] = {
         "ShockerComboBox", "ConfigureShockersButton", "StimulusTypeComboBox", "IntensitySpinEdit",
         "SendButton",      "TitleSearchTextEdit",     "WatchButton",          "LogMemo"};
@@ -272,7 +273,7 @@ TEST_F(MainFormTest, TabOrderRunsTopToBottomWithTheLogLast) {
 }
 
 TEST_F(MainFormTest, TestStimulusWithoutAShockerLogsWhy) {
-    TMainForm Window;
+    TNudgekitWindow Window;
     QTest::mouseClick(Find<QPushButton>(&Window, "SendButton"), Qt::LeftButton);
     EXPECT_THAT(LogMessages(Window),
                 ElementsAre("No shocker selected. Add one with \"Configure shockers\"."));
@@ -303,7 +304,7 @@ TEST_F(MainFormTest, RefreshFollowsTheSelectedShockerById) {
         DataFolder.WriteDataFile("shockers.dat", ShockerFile({{"a", "Arm"}, {"b", "Leg"}, {"c", "Neck"}}));
         // A fresh start each time: the window would otherwise select the shocker the last one kept.
         DataFolder.WriteDataFile("settings.dat", "[General]\r\nShowWelcomeMessage=0\r\n");
-        TMainForm Window;
+        TNudgekitWindow Window;
         auto* ShockerComboBox = Find<QComboBox>(&Window, "ShockerComboBox");
         ASSERT_EQ(ShockerComboBox->count(), 3);
         EXPECT_EQ(ShockerComboBox->currentIndex(), 0);
@@ -320,7 +321,7 @@ TEST_F(MainFormTest, RefreshFollowsTheSelectedShockerById) {
 }
 
 TEST_F(MainFormTest, TriggerLogsTheStimulusBeforeTheDeviceAnswers) {
-    TMainForm Window;
+    TNudgekitWindow Window;
     Find<QComboBox>(&Window, "StimulusTypeComboBox")->setCurrentIndex(1);
     auto Device = std::make_shared<TFakeDevice>("The shocker is out of reach.", true);
     std::weak_ptr<TFakeDevice> Watch = Device;
@@ -352,7 +353,7 @@ TEST_F(MainFormTest, TriggerCallsTheChosenOperationAndLogsNothingMoreOnSuccess) 
     };
     for (const TCase& Case : Cases) {
         SCOPED_TRACE(Case.Logged);
-        TMainForm Window;
+        TNudgekitWindow Window;
         Find<QComboBox>(&Window, "StimulusTypeComboBox")->setCurrentIndex(Case.TypeIndex);
         Find<QSpinBox>(&Window, "IntensitySpinEdit")->setValue(Case.Intensity);
         auto Device = std::make_shared<TFakeDevice>();
@@ -375,7 +376,7 @@ TEST_F(MainFormTest, TestStimulusGoesToTheSelectedShockersDevice) {
     Probe.close();
     DataFolder.WriteDataFile("shockers.dat", ShockerFile({{"a", "Arm"}}));
 
-    TMainForm Window(Endpoints);
+    TNudgekitWindow Window(Endpoints);
     QTest::mouseClick(Find<QPushButton>(&Window, "SendButton"), Qt::LeftButton);
     ASSERT_TRUE(WaitForLogLines(Window, 2));
     const std::vector<std::string> Messages = LogMessages(Window);
@@ -444,7 +445,7 @@ TEST_F(MainFormTest, EachOpenShockErrorGivesItsOneLogLine) {
                                                         Token, ShockerId, "Vibrate", 70);
     for (const auto& Case : Cases) {
         SCOPED_TRACE(Case.Status);
-        TMainForm Window(Endpoints);
+        TNudgekitWindow Window(Endpoints);
         OpenShock.SetReply(
             {.Status = Case.Status, .Reason = Case.Reason, .Body = Case.Body, .Headers = Case.Headers});
         const std::size_t Before = OpenShock.Requests().size();
@@ -463,7 +464,7 @@ TEST_F(MainFormTest, EachOpenShockErrorGivesItsOneLogLine) {
 }
 
 TEST_F(MainFormTest, LinesFromSeveralThreadsKeepEachThreadsOrder) {
-    TMainForm Window;
+    TNudgekitWindow Window;
     Window.Log("from the GUI thread");
     // On the GUI thread the line is in the memo when Log returns.
     EXPECT_EQ(LogLines(Window).size(), 1);
@@ -491,7 +492,7 @@ TEST_F(MainFormTest, LinesFromSeveralThreadsKeepEachThreadsOrder) {
 }
 
 TEST_F(MainFormTest, TheTimeStampIsTakenWhenLogIsCalled) {
-    TMainForm Window;
+    TNudgekitWindow Window;
     auto StampNow = [] { return QDateTime::currentDateTime().toString("[yyyy-MM-dd HH:mm:ss]"); };
     QString Before, After;
     std::thread Worker([&] {
@@ -510,7 +511,7 @@ TEST_F(MainFormTest, TheTimeStampIsTakenWhenLogIsCalled) {
 TEST_F(MainFormTest, LinesForAWindowThatIsGoneAreDropped) {
     TConnectionProblemHandler Log;
     {
-        TMainForm Window;
+        TNudgekitWindow Window;
         Log = Window.Logger();
         std::thread([&] { Log("queued while the window still exists"); }).join();
     }
@@ -530,7 +531,7 @@ TEST_F(MainFormTest, MenuItemsOpenTheirWebPages) {
          "https://docs.pishock.com/pishock/api-documentation/websocket-api-documentation.html"},
         {"VisitMyWebsiteMenuItem", PROJECT_HOMEPAGE_URL},
     };
-    TMainForm Window;
+    TNudgekitWindow Window;
     TUrlRecorder Browser;
     QDesktopServices::setUrlHandler("https", &Browser, "Open");
     for (const auto& [Name, Address] : Items) {
@@ -546,7 +547,7 @@ TEST_F(MainFormTest, AWebPageThatCannotBeOpenedEndsInTheErrorBox) {
     GTEST_SKIP() << "Windows hands every web address to the shell, which takes it even without a browser.";
 #endif
     // The offscreen platform has no browser to offer: opening fails.
-    TMainForm Window;
+    TNudgekitWindow Window;
     TMessageBoxScript Boxes;
     QMetaObject::invokeMethod(Find<QAction>(&Window, "GetColdTurkeyMenuItem"), "trigger",
                               Qt::QueuedConnection);
@@ -564,7 +565,7 @@ TEST(MainFormExitTest, ClosingTheWindowWhileAWorkerIsBlockedEndsTheProgramWithSt
     EXPECT_EXIT(
         {
             TWelcomedDataFolder DataFolder;
-            auto* Window = new TMainForm;
+            auto* Window = new TNudgekitWindow;
             Window->show();
             // Held forever: the worker is still blocked in the device when the program ends.
             Window->Trigger(std::make_shared<TFakeDevice>("", true));

@@ -1,6 +1,7 @@
 // The "Options" dialog as the main window's menu opens it: what it shows comes from settings.dat, and
 // what it keeps goes back there, beside everything else the file holds.
 #include "gui/OptionsForm.h"
+#include "app/NudgekitWindow.h"
 #include "gui/MainForm.h"
 #include "gui/MessageBoxes.h"
 #include "settings/Settings.h"
@@ -33,7 +34,7 @@ std::vector<int> ValuesOf(QDialog& Dialog) {
 
 // Opens the dialog from the window's menu, and runs Action on it while it shows.
 void OpenOptions(std::function<void(QDialog&)> Action) {
-    TMainForm Window;
+    TNudgekitWindow Window;
     WhenModalShows(std::move(Action));
     Find<QAction>(&Window, "OptionsMenuItem")->trigger();
 }
@@ -106,7 +107,7 @@ TEST(OptionsForm, OkWithoutAChangeLeavesTheFileAsItIsAndSaysWhatCannotBeUsed) {
         TMessageBoxScript Boxes;
         Data.WriteDataFile("settings.dat",
                            Case.UnreadableAtStart ? "[GuardRails]\r\nCeiling=\xC0\xFF\r\n" : Case.File);
-        TMainForm Window;
+        TNudgekitWindow Window;
         Data.WriteDataFile("settings.dat", Case.File);
         WhenModalShows([&](QDialog& Dialog) {
             EXPECT_EQ(ValuesOf(Dialog), Case.Shown);

@@ -1,6 +1,7 @@
 // The rules after the main window's, watching real windows on a real X display: each rule's text reaches its
 // own shockers with its own stimulus, a rule with two shockers reaches both, and a rule outside its schedule
 // sends nothing. The services are local fakes that record every request.
+#include "app/NudgekitWindow.h"
 #include "gui/MainForm.h"
 #include "gui/MessageBoxes.h"
 #include "support/FakeHttpsServer.h"
@@ -106,7 +107,7 @@ TEST_F(RulesWatchingTest, EachRuleReachesItsOwnShockersAndOneOutsideItsScheduleN
                                                  "[Rule3]\r\nName=Both\r\nTitleSearchText=" +
                                                  BothText +
                                                  "\r\nStimulusType=2\r\nIntensity=20\r\nShockerIds=a,b\r\n");
-    TMainForm Window(Endpoints);
+    TNudgekitWindow Window(Endpoints);
     Find<QLineEdit>(&Window, "TitleSearchTextEdit")->setText(QString::fromStdString(MainText));
     TMessageBoxScript Boxes;
     QTest::mouseClick(Find<QPushButton>(&Window, "WatchButton"), Qt::LeftButton);
@@ -144,7 +145,7 @@ TEST_F(RulesWatchingTest, EachRuleReachesItsOwnShockersAndOneOutsideItsScheduleN
 
 TEST_F(RulesWatchingTest, AFileWithoutRulesKeepsItsBytesThroughWatchingAndTheRulesDialog) {
     DataFolder.WriteDataFile("settings.dat", "[General]\r\nShowWelcomeMessage=0\r\n");
-    TMainForm Window(Endpoints);
+    TNudgekitWindow Window(Endpoints);
     Find<QLineEdit>(&Window, "TitleSearchTextEdit")->setText(QString::fromStdString(MainText));
     QTest::mouseClick(Find<QPushButton>(&Window, "WatchButton"), Qt::LeftButton);
     ASSERT_EQ(Find<QPushButton>(&Window, "WatchButton")->text(), "Stop watching");

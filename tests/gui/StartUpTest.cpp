@@ -1,5 +1,6 @@
 // The main window as the user left it: the four choices kept in settings.dat, and watching from the start
 // where it cannot begin. Watching that does begin at the start is in the watching tests, on a real display.
+#include "app/NudgekitWindow.h"
 #include "gui/MainForm.h"
 #include "gui/MessageBoxes.h"
 #include "settings/MainWindowChoices.h"
@@ -90,7 +91,7 @@ protected:
 TEST_F(StartUpTest, TheChoicesSurviveARestartAndAGoneShockerOrAWrongValueFallsBack) {
     Data.WriteDataFile("shockers.dat", PavlokShockers({"a", "b"}));
     {
-        TMainForm Window;
+        TNudgekitWindow Window;
         EXPECT_EQ(ShownChoices(Window), (TShownChoices{"Shocker a", 0, 70, "Blocked by Cold Turkey"}));
         Find<QComboBox>(&Window, "ShockerComboBox")->setCurrentIndex(1);
         Find<QComboBox>(&Window, "StimulusTypeComboBox")->setCurrentIndex(2);
@@ -98,7 +99,7 @@ TEST_F(StartUpTest, TheChoicesSurviveARestartAndAGoneShockerOrAWrongValueFallsBa
         Find<QLineEdit>(&Window, "TitleSearchTextEdit")->setText("Page blocked; = back later");
     }
     {
-        TMainForm Window;
+        TNudgekitWindow Window;
         EXPECT_EQ(ShownChoices(Window), (TShownChoices{"Shocker b", 2, 42, "Page blocked; = back later"}));
     }
     EXPECT_THAT(Data.ReadDataFile("settings.dat"), testing::StartsWith(Welcomed));
@@ -107,17 +108,17 @@ TEST_F(StartUpTest, TheChoicesSurviveARestartAndAGoneShockerOrAWrongValueFallsBa
     std::string Settings = Data.ReadDataFile("settings.dat");
     Settings.replace(Settings.find("Intensity=42"), 12, "Intensity=250");
     Data.WriteDataFile("settings.dat", Settings);
-    TMainForm Window;
+    TNudgekitWindow Window;
     EXPECT_EQ(ShownChoices(Window), (TShownChoices{"Shocker a", 2, 70, "Page blocked; = back later"}));
 }
 
 TEST_F(StartUpTest, OnlyWhatTheUserChangedIsWrittenAndATestStimulusWritesItAtOnce) {
     Data.WriteDataFile("shockers.dat", PavlokShockers({"a"}));
-    { TMainForm Window; }
+    { TNudgekitWindow Window; }
     EXPECT_EQ(Data.ReadDataFile("settings.dat"), Welcomed);
 
     Data.WriteDataFile("shockers.dat", "");
-    TMainForm Window;
+    TNudgekitWindow Window;
     Find<QSpinBox>(&Window, "IntensitySpinEdit")->setValue(9);
     // Without a shocker nothing is sent; the choices are kept all the same.
     QTest::mouseClick(Find<QPushButton>(&Window, "SendButton"), Qt::LeftButton);
@@ -143,7 +144,7 @@ TEST_F(StartUpTest, WatchingFromTheStartThatCannotBeginSaysWhyInOneLineAndShowsT
         Data.WriteDataFile("settings.dat", Welcomed +
                                                "\r\n[StartUp]\r\nStartWatching=1\r\n\r\n[MainWindow]\r\n" +
                                                "TitleSearchText=" + Case.Text + "\r\n");
-        TMainForm Window;
+        TNudgekitWindow Window;
         Window.ShowAtStart(true);
         EXPECT_THAT(LogMessages(Window), testing::ElementsAre(Case.Message));
         EXPECT_EQ(Find<QPushButton>(&Window, "WatchButton")->text(), "Start watching");
@@ -161,7 +162,7 @@ TEST_F(StartUpTest, WatchingFromTheStartWithLimitsThatCannotBeUsedAlsoShowsTheEr
     Data.WriteDataFile("settings.dat", Welcomed + "\r\n[StartUp]\r\nStartWatching=1\r\n\r\n[GuardRails]\r\n"
                                                   "Ceiling=0\r\n");
     TMessageBoxScript Boxes;
-    TMainForm Window;
+    TNudgekitWindow Window;
     Window.ShowAtStart(false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !Boxes.Shown.empty(); }, 5000));
     const std::string Message =
@@ -177,7 +178,7 @@ TEST_F(StartUpTest, WatchingFromTheStartWithLimitsThatCannotBeUsedAlsoShowsTheEr
 TEST_F(StartUpTest, WithoutTheOptionTheWindowStartsIdleAsBefore) {
     Data.WriteDataFile("shockers.dat", PavlokShockers({"a"}));
     Data.WriteDataFile("settings.dat", Welcomed + "\r\n[StartUp]\r\nStartWatching=0\r\n");
-    TMainForm Window;
+    TNudgekitWindow Window;
     Window.ShowAtStart(false);
     EXPECT_TRUE(LogMessages(Window).empty());
     EXPECT_EQ(Find<QPushButton>(&Window, "WatchButton")->text(), "Start watching");

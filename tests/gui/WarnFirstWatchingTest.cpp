@@ -2,6 +2,7 @@
 // warning goes out at once, the zap after the delay while the page stays, and nothing more once the page is
 // left within the delay.
 #include "WatchingWindow.h"
+#include "app/NudgekitWindow.h"
 #include "gui/MainForm.h"
 #include "support/FakePiShockBroker.h"
 #include "support/TempDataFolder.h"
@@ -68,7 +69,7 @@ protected:
 };
 
 TEST_F(WarnFirstWatchingTest, TheWarningThenTheZapReachTheBrokerTheDelayApart) {
-    TMainForm Window(Endpoints);
+    TNudgekitWindow Window(Endpoints);
     const xcb_window_t Browser = WatchUntilWarned(Window);
     ASSERT_TRUE(QTest::qWaitFor([&] { return Publishes().size() == 2; }, 20000));
     const std::vector<TBrokerMessage> Sent = Publishes();
@@ -85,7 +86,7 @@ TEST_F(WarnFirstWatchingTest, TheWarningThenTheZapReachTheBrokerTheDelayApart) {
 }
 
 TEST_F(WarnFirstWatchingTest, LeavingThePageWithinTheDelayCallsTheZapOff) {
-    TMainForm Window(Endpoints);
+    TNudgekitWindow Window(Endpoints);
     const xcb_window_t Browser = WatchUntilWarned(Window);
     Client.SetTitle(Browser, "New tab - Browser");
     Client.Sync();

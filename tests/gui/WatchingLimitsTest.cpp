@@ -2,6 +2,7 @@
 // from starting (never taken as off) while test stimuli still go out, and a shocker's own maximum holds
 // every stimulus sent to it, as the fake Pavlok server and PiShock broker receive them.
 #include "WatchingWindow.h"
+#include "app/NudgekitWindow.h"
 #include "gui/MainForm.h"
 #include "gui/MessageBoxes.h"
 #include "platform/WholeFile.h"
@@ -121,7 +122,7 @@ TEST_F(WatchingLimitsTest, LimitsThatCannotBeReadRefuseWatchingUntilMendedWhileS
         const bool FileUnreadable = Case.Message == Unreadable;
 
         TMessageBoxScript Boxes;
-        TMainForm Window(Endpoints);
+        TNudgekitWindow Window(Endpoints);
         // The file's own box at the start is another matter.
         QCoreApplication::processEvents();
         Boxes.Shown.clear();
@@ -198,7 +199,7 @@ TEST_F(WatchingLimitsTest, AShockersMaximumHoldsTestStimuliMatchesAndRampedMatch
         Data.WriteDataFile("shockers.dat", Case.Shocker + "MaxIntensity=40\r\n");
         Data.WriteDataFile("settings.dat", Welcomed + "[GuardRails]\r\nRamp=1\r\nRampMinutes=10\r\n"
                                                       "RampStep=20\r\nRampCeiling=100\r\n");
-        TMainForm Window(Endpoints);
+        TNudgekitWindow Window(Endpoints);
         Find<QComboBox>(&Window, "StimulusTypeComboBox")->setCurrentIndex(1);
         Find<QSpinBox>(&Window, "IntensitySpinEdit")->setValue(70);
         Find<QLineEdit>(&Window, "TitleSearchTextEdit")->setText(QString::fromStdString(Text));

@@ -1,6 +1,7 @@
 // Watch mode of the main window against a real X display: another X client (TX11TestClient) shows the text
 // in its window's title, and the selected shocker's service (Pavlok's, OpenShock's in one test) is a local
 // fake that records stimuli.
+#include "app/NudgekitWindow.h"
 #include "gui/MainForm.h"
 #include "gui/MessageBoxes.h"
 #include "gui/ValueListEditor.h"
@@ -117,7 +118,7 @@ TEST_F(WatchingTest, StartingNeedsATextAndAShockerAndOtherwiseChangesNothing) {
             UsePavlokShocker();
         else
             DataFolder.WriteDataFile("shockers.dat", "");
-        TMainForm Window(Endpoints);
+        TNudgekitWindow Window(Endpoints);
         Find<QLineEdit>(&Window, "TitleSearchTextEdit")->setText(Case.SearchText);
         TMessageBoxScript Boxes;
         ClickWatchButton(Window);
@@ -132,7 +133,7 @@ TEST_F(WatchingTest, StartingNeedsATextAndAShockerAndOtherwiseChangesNothing) {
 
 TEST_F(WatchingTest, AMatchSendsTheChosenStimulusOnceAndStoppingEndsIt) {
     UsePavlokShocker();
-    TMainForm Window(Endpoints);
+    TNudgekitWindow Window(Endpoints);
     Find<QComboBox>(&Window, "StimulusTypeComboBox")->setCurrentIndex(1);
     Find<QSpinBox>(&Window, "IntensitySpinEdit")->setValue(42);
     // Blanks at the ends are not part of the text.
@@ -167,7 +168,7 @@ TEST_F(WatchingTest, AMatchSendsTheChosenStimulusOnceAndStoppingEndsIt) {
 
 TEST_F(WatchingTest, StartingAgainWatchesAfreshAndClosingWhileWatchingStopsTheWatcher) {
     UsePavlokShocker();
-    auto Window = std::make_unique<TMainForm>(Endpoints);
+    auto Window = std::make_unique<TNudgekitWindow>(Endpoints);
     WatchForText(*Window);
     ClickWatchButton(*Window);
     const xcb_window_t Browser = ShowTextUntilTriggered(*Window);
@@ -198,7 +199,7 @@ TEST_F(WatchingTest, AnOpenShockShockerAddedThroughTheDialogsGetsTheTestStimulus
     TFakeHttpsServer OpenShock;
     Endpoints.OpenShock = OpenShock.Endpoint();
     DataFolder.WriteDataFile("shockers.dat", "");
-    TMainForm Window(Endpoints);
+    TNudgekitWindow Window(Endpoints);
     Window.show();
     TSimulatedBrowser Browser;
 
@@ -276,7 +277,7 @@ TEST_F(WatchingTest, StoppingAndClosingDoNotWaitForAHostNameLookup) {
             Endpoints.Pavlok = {"api.invalid", 443, {}, Stalled.Resolver()};
             Endpoints.PiShock = {"broker.invalid", 443, {}, Stalled.Resolver()};
             DataFolder.WriteDataFile("shockers.dat", Case.Shockers);
-            auto Window = std::make_unique<TMainForm>(Endpoints);
+            auto Window = std::make_unique<TNudgekitWindow>(Endpoints);
             WatchForText(*Window);
             if (Case.SendFirst)
                 QTest::mouseClick(Find<QPushButton>(Window.get(), "SendButton"), Qt::LeftButton);
@@ -300,7 +301,7 @@ TEST_F(WatchingTest, StoppingAndClosingDoNotWaitForAHostNameLookup) {
 // Needs a window manager; the notification area (trayer in scripts/test.sh) decides which way it goes.
 TEST_F(WatchingTest, MinimizingWhileWatchingHidesTheWindowInTheNotificationArea) {
     UsePavlokShocker();
-    TMainForm Window(Endpoints);
+    TNudgekitWindow Window(Endpoints);
     Window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window));
 
@@ -342,7 +343,7 @@ TEST_F(WatchingTest, TheTrayMenuPausesMatchesAndResumeLetsTheNextOneSend) {
     UsePavlokShocker();
     DataFolder.WriteDataFile("settings.dat", "[General]\r\nShowWelcomeMessage=0\r\n\r\n[GuardRails]\r\n"
                                              "Ceiling=30\r\nDailyCap=2\r\n");
-    TMainForm Window(Endpoints);
+    TNudgekitWindow Window(Endpoints);
     const QString Caption = Window.windowTitle();
     Find<QSpinBox>(&Window, "IntensitySpinEdit")->setValue(42);
     WatchForText(Window);
@@ -395,7 +396,7 @@ TEST_F(WatchingTest, TheTrayMenuPausesMatchesAndResumeLetsTheNextOneSend) {
 
 TEST_F(WatchingTest, QuitInTheTrayMenuEndsTheEventLoopWhileWatching) {
     UsePavlokShocker();
-    auto Window = std::make_unique<TMainForm>(Endpoints);
+    auto Window = std::make_unique<TNudgekitWindow>(Endpoints);
     WatchForText(*Window);
     ClickWatchButton(*Window);
     Window->showMinimized();
@@ -418,7 +419,7 @@ TEST_F(WatchingTest, WithStartWatchingOnAStartWatchesAtOnceWithTheKeptChoices) {
                                              "[MainWindow]\r\nStimulusType=2\r\nIntensity=12\r\n"
                                              "TitleSearchText=" +
                                                  Text + "\r\n");
-    TMainForm Window(Endpoints);
+    TNudgekitWindow Window(Endpoints);
     Window.ShowAtStart(false);
     EXPECT_EQ(Find<QPushButton>(&Window, "WatchButton")->text(), "Stop watching");
     EXPECT_THAT(ChoiceControlsEnabled(Window), testing::Each(false));

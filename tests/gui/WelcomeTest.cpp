@@ -1,3 +1,4 @@
+#include "app/NudgekitWindow.h"
 #include "gui/MainForm.h"
 #include "gui/MessageBoxes.h"
 #include "gui/WelcomeDialog.h"
@@ -30,7 +31,7 @@ class WelcomeTest : public testing::Test {
 protected:
     // Creates the window and shows it, then runs what the event loop has queued.
     void Start() {
-        Window = std::make_unique<TMainForm>();
+        Window = std::make_unique<TNudgekitWindow>();
         Window->show();
         QCoreApplication::processEvents();
     }
@@ -56,7 +57,7 @@ TEST_F(WelcomeTest, TheFirstStartWelcomesOnceTheWindowIsOnScreenAndOnlyOnce) {
         WindowShownFirst = Window && Window->isVisible();
         SavedBeforeClosed = std::filesystem::exists(Data.DataFile("settings.dat"));
     };
-    Window = std::make_unique<TMainForm>();
+    Window = std::make_unique<TNudgekitWindow>();
     EXPECT_TRUE(Boxes.Shown.empty()) << "shown while the window was being created";
     Window->show();
     QCoreApplication::processEvents();
@@ -76,7 +77,7 @@ TEST_F(WelcomeTest, TheFirstStartWelcomesOnceTheWindowIsOnScreenAndOnlyOnce) {
 }
 
 TEST_F(WelcomeTest, AWindowClosedBeforeTheWelcomeDropsItAndItIsStillDue) {
-    Window = std::make_unique<TMainForm>();
+    Window = std::make_unique<TNudgekitWindow>();
     Quit();
     QCoreApplication::processEvents();
     EXPECT_TRUE(Boxes.Shown.empty());

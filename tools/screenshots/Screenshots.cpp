@@ -2,14 +2,15 @@
 // welcome box, the options dialog, the rules dialog with its editor and the notification area's menu into PNG
 // files, for the README. Runs on a real X display (scripts/screenshots.sh starts Xvfb with a window manager,
 // so the pictures include the title bars) with a data folder of its own.
+#include "app/NudgekitWindow.h"
+#include "gui/AddShockerForm.h"
 #include "gui/Application.h"
+#include "gui/ConfigureShockersForm.h"
 #include "gui/MainForm.h"
 #include "gui/OptionsForm.h"
 #include "gui/RulesForm.h"
 #include "gui/WarnFirstBox.h"
 #include "gui/WelcomeDialog.h"
-#include "gui/AddShockerForm.h"
-#include "gui/ConfigureShockersForm.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -91,7 +92,7 @@ int main(int Argc, char** Argv) {
     const QString Folder = QString::fromLocal8Bit(Argv[1]);
     QDir().mkpath(Folder);
 
-    TMainForm MainForm;
+    TNudgekitWindow MainForm;
     MainForm.show();
     MainForm.Log("Triggered Vibrate at intensity 70");
     Save(&MainForm, Folder + "/main-window.png");

@@ -1,6 +1,7 @@
 // Watching inside the program on Windows: the WinEvent watcher sees another process's window take the text,
 // and the selected PiShock shocker's broker, a local fake trusted through the system's Root store, gets the
 // stimulus; while watching, minimizing puts the window into the notification area.
+#include "app/NudgekitWindow.h"
 #include "gui/MainForm.h"
 #include "support/FakePiShockBroker.h"
 #include "support/SiblingProgram.h"
@@ -85,7 +86,7 @@ protected:
 };
 
 TEST_F(Win32WatchingTest, AnotherProgramsTitleSendsTheChosenStimulus) {
-    TMainForm Window(Endpoints);
+    TNudgekitWindow Window(Endpoints);
     Find<QComboBox>(&Window, "StimulusTypeComboBox")->setCurrentIndex(2);
     Find<QSpinBox>(&Window, "IntensitySpinEdit")->setValue(35);
     Find<QLineEdit>(&Window, "TitleSearchTextEdit")->setText(QString::fromStdString(Text));
@@ -109,7 +110,7 @@ TEST_F(Win32WatchingTest, AnotherProgramsTitleSendsTheChosenStimulus) {
 }
 
 TEST_F(Win32WatchingTest, MinimizingWhileWatchingHidesTheWindowInTheNotificationArea) {
-    TMainForm Window(Endpoints);
+    TNudgekitWindow Window(Endpoints);
     Window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window));
     ASSERT_TRUE(QSystemTrayIcon::isSystemTrayAvailable());
