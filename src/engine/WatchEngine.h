@@ -7,7 +7,6 @@
 #include "engine/StimulusPolicy.h"
 #include "engine/WatchRule.h"
 #include "platform/TitleSource.h"
-#include "platform/TitleSources.h"
 
 #include <atomic>
 #include <chrono>

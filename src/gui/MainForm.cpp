@@ -5,7 +5,6 @@
 #include "engine/EngineEvent.h"
 #include "engine/EngineText.h"
 #include "engine/StimulusPolicy.h"
-#include "engine/WatchEngine.h"
 #include "gui/Application.h"
 #include "gui/ConfigureShockersForm.h"
 #include "gui/DesktopSetUpButton.h"

@@ -2,9 +2,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // What a title source reports: plain facts about the top-level windows of other programs, nothing about
 // matching. Called on the source's own thread only.
@@ -49,4 +51,16 @@ public:
 class ETitleWatchUnavailable : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// The routes to window titles that this session offers, chosen at run time from what the desktop answers
+// (Wayland registry globals, bus names, an X display), never from the desktop's name alone.
+struct TTitleSourceSet {
+    std::vector<std::unique_ptr<ITitleSource>> Sources;
+    // The log's line when watching starts: what is watched here and, when part of the desktop cannot be
+    // seen, what the user can do about it.
+    std::string Description;
+    // The status bar's action for a step the user can take once so that windows now unseen can be seen
+    // ("Set up GNOME support..."; SetUpDesktop takes it); empty when nothing is needed.
+    std::string SetUpAction;
 };
