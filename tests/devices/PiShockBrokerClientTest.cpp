@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -73,6 +74,22 @@ std::string Outcome(TPiShockBrokerClient& Client, const std::string& Text) {
 
 std::future<std::string> SendInBackground(TPiShockBrokerClient& Client, const std::string& Text) {
     return std::async(std::launch::async, [&Client, Text] { return Outcome(Client, Text); });
+}
+
+// Text queued by the time this returns (where a caller of Send on another thread might not have reached the
+// client yet); the future holds what Outcome would.
+std::future<std::string> QueueNow(TPiShockBrokerClient& Client, const std::string& Text) {
+    auto Result = std::make_shared<std::promise<std::string>>();
+    Client.Queue(Text, [Result](std::exception_ptr Failure) {
+        try {
+            if (Failure)
+                std::rethrow_exception(Failure);
+            Result->set_value("");
+        } catch (const EPiShockError& Error) {
+            Result->set_value(Error.what());
+        }
+    });
+    return Result->get_future();
 }
 
 std::vector<std::string> TextsOf(const std::vector<TBrokerMessage>& Messages, std::size_t Connection) {
@@ -272,7 +289,7 @@ TEST(PiShockBrokerClient, DestroyingTheClientEndsEveryWait) {
     Timings.Connection.OpeningTimeout = 10s;
     Client =
         std::make_unique<TPiShockBrokerClient>("ann", "key", Notices.Handler(), Broker.Endpoint(), Timings);
-    auto Queued = SendInBackground(*Client, "queued");
+    auto Queued = QueueNow(*Client, "queued");
     ASSERT_TRUE(Broker.WaitForConnections(2, 5s));
     const auto Destroying = TClock::now();
     Client.reset();
@@ -363,8 +380,7 @@ TEST(PiShockBrokerClient, AHostNameLookupThatNeverAnswersNeitherHangsTheClientNo
     Timings.Connection.ConnectTimeout = 1h;
     Client = std::make_unique<TPiShockBrokerClient>("ann", "key", Notices.Handler(), Endpoint, Timings);
     ASSERT_TRUE(StalledToo.WaitUntilAsked(1, 10s));
-    auto Queued = SendInBackground(*Client, "queued");
-    std::this_thread::sleep_for(50ms);
+    auto Queued = QueueNow(*Client, "queued");
     const auto Destroying = TClock::now();
     Client.reset();
     EXPECT_LT(TClock::now() - Destroying, 200ms);
