@@ -1,5 +1,6 @@
 #include "gui/OptionsForm.h"
 
+#include "gui/OkCancelRow.h"
 #include "gui/StartUpOptionsBox.h"
 #include "gui/WarnFirstBox.h"
 #include "settings/GuardRailKeys.h"
@@ -91,15 +92,10 @@ TOptionsForm::TOptionsForm(const TGuardRailOptions& Options, QWidget* Owner)
     WarnFirstBox = new TWarnFirstBox(this);
     StartUpOptionsBox = new TStartUpOptionsBox(this);
 
-    OKButton = new QPushButton("OK", this);
-    OKButton->setObjectName("OKButton");
-    OKButton->setDefault(true);
-    CancelButton = new QPushButton("Cancel", this);
-    CancelButton->setObjectName("CancelButton");
-    auto* Buttons = new QHBoxLayout;
-    Buttons->addStretch(1);
-    Buttons->addWidget(OKButton);
-    Buttons->addWidget(CancelButton);
+    const TOkCancelRow Foot = MakeOkCancelRow(this);
+    OKButton = Foot.OK;
+    CancelButton = Foot.Cancel;
+    QHBoxLayout* Buttons = Foot.Layout;
 
     auto* Layout = new QVBoxLayout(this);
     Layout->setContentsMargins(8, 8, 8, 8);

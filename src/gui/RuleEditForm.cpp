@@ -1,6 +1,7 @@
 #include "gui/RuleEditForm.h"
 
 #include "gui/MessageBoxes.h"
+#include "gui/OkCancelRow.h"
 #include "schedule/Schedule.h"
 #include "settings/WatchRuleList.h"
 
@@ -90,15 +91,10 @@ TRuleEditForm::TRuleEditForm(const TStoredWatchRule& Rule, const std::vector<TRu
     Fields->addRow("Schedule:", ScheduleEdit);
     Fields->addRow("", ScheduleErrorLabel);
 
-    OKButton = new QPushButton("OK", this);
-    OKButton->setObjectName("OKButton");
-    OKButton->setDefault(true);
-    CancelButton = new QPushButton("Cancel", this);
-    CancelButton->setObjectName("CancelButton");
-    auto* Buttons = new QHBoxLayout;
-    Buttons->addStretch(1);
-    Buttons->addWidget(OKButton);
-    Buttons->addWidget(CancelButton);
+    const TOkCancelRow Foot = MakeOkCancelRow(this);
+    OKButton = Foot.OK;
+    CancelButton = Foot.Cancel;
+    QHBoxLayout* Buttons = Foot.Layout;
 
     auto* Layout = new QVBoxLayout(this);
     Layout->setContentsMargins(8, 8, 8, 8);
