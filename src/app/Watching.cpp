@@ -34,13 +34,6 @@ std::u16string TrimmedRuleText(const std::string& Utf8) {
     return Text.substr(First, End - First);
 }
 
-const TShocker* FindShocker(const TShockerList& Shockers, const std::string& Id) {
-    for (const auto& Shocker : Shockers)
-        if (Shocker->Id == Id)
-            return Shocker.get();
-    return nullptr;
-}
-
 std::vector<std::string> ShockerIds(const TShockerList& Shockers) {
     std::vector<std::string> Ids;
     for (const auto& Shocker : Shockers)
@@ -151,7 +144,7 @@ void TWatching::AddStoredRules(TEngineSetup& Setup, const TEngineSubscriber& Tel
         Rule.Stimulus = Kept.StimulusType;
         Rule.Intensity = Kept.Intensity;
         for (const std::string& Id : Kept.ShockerIds) {
-            const TShocker& Shocker = *FindShocker(Shockers, Id); // ReadWatchRules knew every Id
+            const TShocker& Shocker = Shockers[Shockers.IndexOfId(Id)]; // ReadWatchRules knew every Id
             TRuleTarget Target;
             Target.Device = MakeDevice(Shocker, Tell);
             Target.ShockerName = Shocker.Name;

@@ -81,13 +81,6 @@ std::u16string TrimmedSearchText(const QString& Text) {
     return Text.mid(First, End - First).toStdU16String();
 }
 
-const TShocker* FindShocker(const TShockerList& Shockers, const std::string& Id) {
-    for (const auto& Shocker : Shockers)
-        if (Shocker->Id == Id)
-            return Shocker.get();
-    return nullptr;
-}
-
 } // namespace
 
 TMainForm::TMainForm(TMainFormParts Parts, QWidget* Parent)
@@ -778,9 +771,10 @@ void TMainForm::RulesMenuItemClick() {
 void TMainForm::TestRule(const TStoredWatchRule& Rule) {
     const bool Several = Rule.ShockerIds.size() > 1;
     for (const std::string& Id : Rule.ShockerIds) {
-        const TShocker* Shocker = FindShocker(*ShockerList, Id);
-        if (!Shocker)
+        const int Index = ShockerList->IndexOfId(Id);
+        if (Index < 0)
             continue; // the dialog lets no rule without its shockers be tested
+        const TShocker* Shocker = &(*ShockerList)[Index];
         const std::string Prefix = Several ? Shocker->Name + ": " : std::string();
         try {
             // Never limited: the test stimulus meets the shocker's maximum only.
