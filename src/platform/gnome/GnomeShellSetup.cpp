@@ -2,11 +2,16 @@
 
 #include "platform/gnome/GnomeShellBus.h"
 #include "platform/gnome/GnomeShellTexts.h"
+#include "platform/posix/XdgBaseFolder.h"
+
+#include <nlohmann/json.hpp>
 
 #include <sdbus-c++/sdbus-c++.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -139,12 +144,47 @@ fs::path FindGnomeExtensionFiles(const fs::path& ProgramFolder, int ShellMajor) 
     return {};
 }
 
+std::vector<int> GnomeExtensionShellVersions(const fs::path& Files) {
+    std::vector<int> Versions;
+    try {
+        std::ifstream File(Files / "metadata.json");
+        const auto Metadata = nlohmann::json::parse(File);
+        for (const auto& Version : Metadata.at("shell-version"))
+            Versions.push_back(std::atoi(Version.get<std::string>().c_str()));
+    } catch (const std::exception&) {
+        return {};
+    }
+    return Versions;
+}
+
 fs::path UserGnomeExtensionsFolder() {
-    const char* DataHome = std::getenv("XDG_DATA_HOME");
-    if (DataHome && *DataHome)
-        return fs::path(DataHome) / "gnome-shell" / "extensions";
-    const char* Home = std::getenv("HOME");
-    return fs::path(Home ? Home : ".") / ".local" / "share" / "gnome-shell" / "extensions";
+    const auto DataHome = XdgBaseFolder("XDG_DATA_HOME", ".local/share");
+    if (!DataHome)
+        throw std::runtime_error("Nudgekit's GNOME Shell extension cannot be installed, because the "
+                                 "environment variable HOME is not set. Set it to your home folder and start "
+                                 "Nudgekit again.");
+    return fs::path(*DataHome) / "gnome-shell" / "extensions";
+}
+
+TGnomeSetUpResult InstallGnomeExtension(const fs::path& ProgramFolder, int ShellMajor) {
+    const auto Files = FindGnomeExtensionFiles(ProgramFolder, ShellMajor);
+    const auto Versions = Files.empty() ? std::vector<int>() : GnomeExtensionShellVersions(Files);
+    if (Versions.empty())
+        return {soNoFiles, GnomeShellTexts::SetUpNoCopy};
+    const int Newest = *std::max_element(Versions.begin(), Versions.end());
+    if (ShellMajor > Newest)
+        return {soGnomeTooNew, GnomeShellTexts::SetUpGnomeTooNew(ShellMajor, Newest)};
+    const auto Target = UserGnomeExtensionsFolder() / GnomeShellBus::ExtensionUuid;
+    std::error_code Error;
+    fs::remove_all(Target, Error);
+    fs::create_directories(Target, Error);
+    if (!Error)
+        fs::copy(Files, Target, fs::copy_options::recursive | fs::copy_options::overwrite_existing, Error);
+    if (Error)
+        throw std::runtime_error("Nudgekit's GNOME Shell extension cannot be installed in " +
+                                 Target.string() + ": " + Error.message() + ".");
+    // A running shell on Wayland does not look for new extensions, nor reload one it knows.
+    return {soNeedsNewLogin, GnomeShellTexts::SetUpNeedsNewLogin};
 }
 
 TGnomeSetUpResult SetUpGnomeSupport(const fs::path& ProgramFolder) {
@@ -164,23 +204,8 @@ TGnomeSetUpResult SetUpGnomeSupport(const fs::path& ProgramFolder) {
     if (State == gsNoGnomeShell)
         return {soNotEnabled, GnomeShellTexts::SetUpNotEnabled};
 
-    if (State != gsDisabled) {
-        const auto Files = FindGnomeExtensionFiles(ProgramFolder, Major);
-        if (Files.empty())
-            return {soNoFiles, GnomeShellTexts::SetUpNoCopy};
-        const auto Target = UserGnomeExtensionsFolder() / GnomeShellBus::ExtensionUuid;
-        std::error_code Error;
-        fs::remove_all(Target, Error);
-        fs::create_directories(Target, Error);
-        if (!Error)
-            fs::copy(Files, Target, fs::copy_options::recursive | fs::copy_options::overwrite_existing,
-                     Error);
-        if (Error)
-            throw std::runtime_error("Nudgekit's GNOME Shell extension cannot be installed in " +
-                                     Target.string() + ": " + Error.message() + ".");
-        // A running shell on Wayland does not look for new extensions, nor reload one it knows.
-        return {soNeedsNewLogin, GnomeShellTexts::SetUpNeedsNewLogin};
-    }
+    if (State != gsDisabled)
+        return InstallGnomeExtension(ProgramFolder, Major);
 
     try {
         bool Enabled = false;

@@ -33,14 +33,21 @@ std::string GnomeExtensionStateText(TGnomeExtensionState State);
 // there.
 std::filesystem::path FindGnomeExtensionFiles(const std::filesystem::path& ProgramFolder, int ShellMajor);
 
-// The user's own extensions folder: $XDG_DATA_HOME/gnome-shell/extensions, or ~/.local/share/...
+// The GNOME versions (their major numbers) that the extension in Files (a folder FindGnomeExtensionFiles
+// gave) names in its metadata's "shell-version"; empty when the metadata cannot be read.
+std::vector<int> GnomeExtensionShellVersions(const std::filesystem::path& Files);
+
+// The user's own extensions folder: $XDG_DATA_HOME/gnome-shell/extensions when that is an absolute path,
+// else ~/.local/share/gnome-shell/extensions. Throws std::runtime_error with a finished sentence when HOME
+// is needed and not set.
 std::filesystem::path UserGnomeExtensionsFolder();
 
 enum TGnomeSetUpOutcome {
     soEnabled,       // the extension runs now
     soNeedsNewLogin, // installed; GNOME sees it after the user logs out and in once
     soNotEnabled,    // GNOME refused to turn it on
-    soNoFiles        // the extension's files are not with the program
+    soNoFiles,       // the extension's files are not with the program
+    soGnomeTooNew    // this GNOME is newer than every version the extension was written for
 };
 
 struct TGnomeSetUpResult {
@@ -53,3 +60,8 @@ struct TGnomeSetUpResult {
 // knows it. Blocks for at most a few seconds of bus calls; run it off the GUI thread. Throws
 // std::runtime_error with a finished sentence when the copy fails.
 TGnomeSetUpResult SetUpGnomeSupport(const std::filesystem::path& ProgramFolder);
+
+// The copying part of SetUpGnomeSupport, for a shell of ShellMajor that does not run the extension yet:
+// nothing is copied for a GNOME newer than every version the extension names, since that shell would refuse
+// the copy as out of date and the user would be asked to log out again and again.
+TGnomeSetUpResult InstallGnomeExtension(const std::filesystem::path& ProgramFolder, int ShellMajor);

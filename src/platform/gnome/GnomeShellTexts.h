@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 // What the log and the status bar say about GNOME's windows: the one place these sentences are written.
 namespace GnomeShellTexts {
 
@@ -36,6 +38,14 @@ inline constexpr const char* SetUpNeedsNewLogin =
 inline constexpr const char* SetUpNotEnabled =
     "GNOME did not turn on Nudgekit's GNOME Shell extension. Check that extensions are allowed in GNOME's "
     "Extensions app, then choose \"Set up GNOME support...\" again.";
+inline std::string SetUpGnomeTooNew(int ShellMajor, int NewestSupported) {
+    return "GNOME " + std::to_string(ShellMajor) +
+           " is not supported yet: Nudgekit's GNOME Shell extension is "
+           "written for GNOME " +
+           std::to_string(NewestSupported) +
+           " at the latest, and this GNOME would "
+           "turn it off. Look for a newer version of Nudgekit.";
+}
 inline constexpr const char* SetUpNoCopy =
     "Nudgekit's GNOME Shell extension cannot be installed: its files are not next to the program. Reinstall "
     "Nudgekit.";
