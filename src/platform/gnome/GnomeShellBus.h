@@ -11,6 +11,6 @@ inline constexpr const char* BusName = "io.github.nudgekit.WindowTitles";
 inline constexpr const char* ObjectPath = "/io/github/nudgekit/WindowTitles";
 inline constexpr const char* Interface = "io.github.nudgekit.WindowTitles";
 // The extension's Version property (and its metadata's "version") must be at least this.
-inline constexpr std::uint32_t RequiredVersion = 1;
+inline constexpr std::uint32_t RequiredVersion = 2;
 
 } // namespace GnomeShellBus

@@ -22,6 +22,7 @@
 namespace {
 
 const std::string BusName = GnomeShellBus::BusName;
+const std::string ShellName = "org.gnome.Shell";
 const std::string Interface = GnomeShellBus::Interface;
 // Bounds a call to a shell that hangs, so that a stop is not held up for the bus's default 25 seconds.
 constexpr auto CallTimeout = std::chrono::seconds(5);
@@ -39,33 +40,23 @@ public:
         }
     }
 
-    // Subscribes before asking who owns the name, so that no change falls between the two.
+    // Subscribes before asking who owns the names, so that no change falls between the two.
     void Start() {
-        OwnerSlot = Connection->addMatch(
-            "type='signal',sender='org.freedesktop.DBus',interface='org.freedesktop.DBus',"
-            "member='NameOwnerChanged',arg0='" +
-                BusName + "'",
-            [this](sdbus::Message& Message) { Guarded([&] { OnOwnerChanged(Message); }); });
-        // The bus delivers only what the name's owner sends; the sender is checked again below, since a
-        // signal can still be queued from an owner that has just gone.
+        for (const std::string& Name : {BusName, ShellName})
+            OwnerSlots.push_back(Connection->addMatch(
+                "type='signal',sender='org.freedesktop.DBus',interface='org.freedesktop.DBus',"
+                "member='NameOwnerChanged',arg0='" +
+                    Name + "'",
+                [this](sdbus::Message& Message) { Guarded([&] { OnOwnerChanged(Message); }); }));
+        // The extension addresses its signals to us alone; the sender is checked again below, since a signal
+        // can still be queued from an owner that has just gone.
         SignalSlot =
             Connection->addMatch("type='signal',sender='" + BusName + "',interface='" + Interface +
                                      "',path='" + GnomeShellBus::ObjectPath + "'",
                                  [this](sdbus::Message& Message) { Guarded([&] { OnSignal(Message); }); });
-        auto Bus = sdbus::createProxy(*Connection, "org.freedesktop.DBus", "/org/freedesktop/DBus");
-        bool HasOwner = false;
-        Bus->callMethod("NameHasOwner")
-            .onInterface("org.freedesktop.DBus")
-            .withArguments(BusName)
-            .storeResultsTo(HasOwner);
-        if (HasOwner) {
-            std::string Unique;
-            Bus->callMethod("GetNameOwner")
-                .onInterface("org.freedesktop.DBus")
-                .withArguments(BusName)
-                .storeResultsTo(Unique);
-            Attach(Unique);
-        }
+        ExtensionOwner = OwnerOf(BusName);
+        ShellOwner = OwnerOf(ShellName);
+        AttachIfTheShellsOwn();
     }
 
     // Handles what has arrived, then waits for the bus or the stop pipe. Returns false once stopped.
@@ -108,16 +99,48 @@ private:
             std::rethrow_exception(std::exchange(Failure, nullptr));
     }
 
+    std::string OwnerOf(const std::string& Name) {
+        auto Bus = sdbus::createProxy(*Connection, "org.freedesktop.DBus", "/org/freedesktop/DBus");
+        bool HasOwner = false;
+        Bus->callMethod("NameHasOwner")
+            .onInterface("org.freedesktop.DBus")
+            .withArguments(Name)
+            .storeResultsTo(HasOwner);
+        std::string Unique;
+        if (HasOwner) {
+            try {
+                Bus->callMethod("GetNameOwner")
+                    .onInterface("org.freedesktop.DBus")
+                    .withArguments(Name)
+                    .storeResultsTo(Unique);
+            } catch (const sdbus::Error&) {
+                // gone in between; its NameOwnerChanged follows
+            }
+        }
+        return Unique;
+    }
+
     void OnOwnerChanged(sdbus::Message& Message) {
         std::string Name, Old, New;
         Message >> Name >> Old >> New;
-        if (Name != BusName || New == Owner)
+        if (Name == BusName)
+            ExtensionOwner = New;
+        else if (Name == ShellName)
+            ShellOwner = New;
+        else
             return;
-        if (!Owner.empty())
+        if (!Owner.empty() && (Owner != ExtensionOwner || Owner != ShellOwner))
             Detach();
-        if (!New.empty() && Attach(New)) {
+        if (Owner.empty() && AttachIfTheShellsOwn())
             Sink.Notice(GnomeShellTexts::WindowsBack);
-        }
+    }
+
+    // Any program of the user's can take the extension's name while the extension is away: only the
+    // connection that is GNOME Shell itself is listened to.
+    bool AttachIfTheShellsOwn() {
+        if (ExtensionOwner.empty() || ExtensionOwner != ShellOwner)
+            return false;
+        return Attach(ExtensionOwner);
     }
 
     void OnSignal(sdbus::Message& Message) {
@@ -164,6 +187,8 @@ private:
             }
             if (Version < GnomeShellBus::RequiredVersion)
                 throw ETitleWatchUnavailable(GnomeShellTexts::ExtensionTooOld);
+            // The extension tells titles only to a subscriber, and follows no window before there is one.
+            Extension->callMethod("Subscribe").onInterface(Interface).withTimeout(CallTimeout);
             Extension->callMethod("GetWindows")
                 .onInterface(Interface)
                 .withTimeout(CallTimeout)
@@ -200,9 +225,11 @@ private:
     ITitleSink& Sink;
     const std::uint32_t SkippedPid;
     std::unique_ptr<sdbus::IConnection> Connection;
-    sdbus::Slot OwnerSlot;
+    std::vector<sdbus::Slot> OwnerSlots;
     sdbus::Slot SignalSlot;
-    std::string Owner; // the extension's unique name; empty while it is away
+    std::string ExtensionOwner; // who owns the extension's name, and who owns GNOME Shell's
+    std::string ShellOwner;
+    std::string Owner; // the attached extension's unique name (the shell's); empty while it is away
     std::unordered_map<std::uint64_t, std::string> Titles;
     std::exception_ptr Failure;
 };

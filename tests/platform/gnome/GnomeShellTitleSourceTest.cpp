@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <sdbus-c++/sdbus-c++.h>
 
+#include <systemd/sd-bus.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -18,9 +20,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <future>
 #include <mutex>
@@ -213,6 +217,125 @@ bool CallShellExtensions(const char* Method) {
     return Done;
 }
 
+// Every signal of the extension's interface on the session bus, addressed or not, as a bus monitor sees it.
+class TBusMonitor {
+public:
+    struct TSeen {
+        std::string Member;
+        std::string Destination; // empty for a broadcast
+        std::string Title;       // a TitleChanged's
+    };
+
+    TBusMonitor() {
+        EXPECT_GE(sd_bus_new(&Bus), 0);
+        const char* Address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+        EXPECT_NE(Address, nullptr);
+        EXPECT_GE(sd_bus_set_address(Bus, Address ? Address : ""), 0);
+        EXPECT_GE(sd_bus_set_bus_client(Bus, 1), 0);
+        EXPECT_GE(sd_bus_set_monitor(Bus, 1), 0);
+        EXPECT_GE(sd_bus_start(Bus), 0);
+        const std::string Rule = std::string("type='signal',interface='") + GnomeShellBus::Interface + "'";
+        const char* Rules[] = {Rule.c_str(), nullptr};
+        sd_bus_message* Call = nullptr;
+        EXPECT_GE(sd_bus_message_new_method_call(Bus, &Call, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                 "org.freedesktop.DBus.Monitoring", "BecomeMonitor"),
+                  0);
+        EXPECT_GE(sd_bus_message_append_strv(Call, const_cast<char**>(Rules)), 0);
+        EXPECT_GE(sd_bus_message_append(Call, "u", 0u), 0);
+        sd_bus_error Error = SD_BUS_ERROR_NULL;
+        EXPECT_GE(sd_bus_call(Bus, Call, 0, &Error, nullptr), 0) << (Error.message ? Error.message : "");
+        sd_bus_error_free(&Error);
+        sd_bus_message_unref(Call);
+    }
+    ~TBusMonitor() { sd_bus_flush_close_unref(Bus); }
+    TBusMonitor(const TBusMonitor&) = delete;
+    TBusMonitor& operator=(const TBusMonitor&) = delete;
+
+    // Reads what the bus sends until Done holds for what was seen; false after the patience.
+    template <typename F> bool WaitUntil(F Done) {
+        const auto Deadline = std::chrono::steady_clock::now() + Patience;
+        while (!Done(Seen)) {
+            sd_bus_message* Message = nullptr;
+            const int Processed = sd_bus_process(Bus, &Message);
+            if (Processed < 0)
+                return false;
+            if (Message) {
+                Keep(Message);
+                sd_bus_message_unref(Message);
+            }
+            if (Processed > 0)
+                continue;
+            if (std::chrono::steady_clock::now() > Deadline)
+                return false;
+            sd_bus_wait(Bus, 100000);
+        }
+        return true;
+    }
+
+    std::vector<TSeen> Seen;
+
+private:
+    void Keep(sd_bus_message* Message) {
+        if (!sd_bus_message_is_signal(Message, GnomeShellBus::Interface, nullptr))
+            return;
+        TSeen Signal;
+        Signal.Member = sd_bus_message_get_member(Message);
+        const char* Destination = sd_bus_message_get_destination(Message);
+        Signal.Destination = Destination ? Destination : "";
+        std::uint64_t Id = 0;
+        const char* Title = nullptr;
+        if (Signal.Member == "TitleChanged" && sd_bus_message_read(Message, "ts", &Id, &Title) >= 0)
+            Signal.Title = Title;
+        Seen.push_back(Signal);
+    }
+
+    sd_bus* Bus = nullptr;
+};
+
+// Another program of the user's that takes the extension's name while the extension is away, answers as the
+// extension would, and says a title to everyone. Counts the calls it gets.
+class TImpostor {
+public:
+    TImpostor() : Connection(sdbus::createSessionBusConnection(GnomeShellBus::BusName)) {
+        Object = sdbus::createObject(*Connection, GnomeShellBus::ObjectPath);
+        Object->registerMethod("Subscribe").onInterface(GnomeShellBus::Interface).implementedAs([this] {
+            ++Calls;
+        });
+        Object->registerMethod("GetWindows").onInterface(GnomeShellBus::Interface).implementedAs([this] {
+            ++Calls;
+            return std::vector<sdbus::Struct<std::uint64_t, std::string, std::uint32_t>>{};
+        });
+        Object->registerProperty("Version").onInterface(GnomeShellBus::Interface).withGetter([this] {
+            ++Calls;
+            return GnomeShellBus::RequiredVersion;
+        });
+        Object->finishRegistration();
+        Connection->enterEventLoopAsync();
+    }
+    ~TImpostor() { Leave(); }
+
+    void SayTitle(const std::string& Title) {
+        Object->emitSignal("TitleChanged")
+            .onInterface(GnomeShellBus::Interface)
+            .withArguments(std::uint64_t{1}, Title, std::uint32_t{1});
+    }
+    // Gives up the name, so that the extension can take it.
+    void Leave() {
+        if (!Connection)
+            return;
+        Connection->leaveEventLoop();
+        Object.reset();
+        Connection->releaseName(GnomeShellBus::BusName);
+        Connection.reset();
+    }
+
+    std::atomic<int> Calls{0};
+
+private:
+    std::unique_ptr<sdbus::IConnection> Connection;
+    std::unique_ptr<sdbus::IObject> Object;
+};
+
 const std::string Plain = "Notes - plain page";
 const std::string Watched = "Blocked by Nudgekit's test";
 
@@ -311,6 +434,58 @@ TEST(GnomeShellEnabledSession, WatchingPausesWhileTheExtensionIsOffAndGoesOnAfte
     Window.SetTitle(Watched);
     ASSERT_TRUE(Record.WaitForEvent(Titled(Id, Watched)));
     EXPECT_THAT(Record.EventsOf(Id), ElementsAre(Titled(Id, Plain), Gone(Id), Titled(Id, Watched)));
+}
+
+// Window titles are private: the extension addresses each signal to its subscriber, so a client that
+// listens to the bus (here a monitor, which sees every message) finds no broadcast title, and another
+// client's GetWindows is refused.
+TEST(GnomeShellEnabledSession, TitlesGoToTheSubscriberAloneAndOtherClientsLearnNothing) {
+    TBusMonitor Monitor;
+    TRecord Record;
+    TRunningSource Source(Record);
+    TTitleWindow Window(Watched);
+    ASSERT_NE(Record.WaitForWindowTitled(Watched), 0u);
+    ASSERT_TRUE(Monitor.WaitUntil([](const std::vector<TBusMonitor::TSeen>& Seen) {
+        return std::any_of(Seen.begin(), Seen.end(),
+                           [](const auto& Signal) { return Signal.Title == Watched; });
+    }));
+    for (const auto& Signal : Monitor.Seen)
+        EXPECT_NE(Signal.Destination, "") << Signal.Member << " \"" << Signal.Title << "\" was broadcast.";
+
+    const auto Other = sdbus::createSessionBusConnection();
+    const auto Extension = sdbus::createProxy(*Other, GnomeShellBus::BusName, GnomeShellBus::ObjectPath);
+    try {
+        std::vector<sdbus::Struct<std::uint64_t, std::string, std::uint32_t>> Rows;
+        Extension->callMethod("GetWindows").onInterface(GnomeShellBus::Interface).storeResultsTo(Rows);
+        ADD_FAILURE() << "Another client's GetWindows was answered with " << Rows.size() << " windows.";
+    } catch (const sdbus::Error& Error) {
+        EXPECT_EQ(Error.getName(), "org.freedesktop.DBus.Error.AccessDenied");
+    }
+}
+
+// While the extension is off, any program can take its name; the source listens only to GNOME Shell's own
+// connection, and picks up the extension once it has the name.
+TEST(GnomeShellDisabledSession, AnotherProgramHoldingTheExtensionsNameIsNotHeard) {
+    TImpostor Impostor;
+    TRecord Record;
+    {
+        TRunningSource Source(Record);
+        Impostor.SayTitle(Watched);
+        Impostor.Leave();
+        ASSERT_TRUE(CallShellExtensions("EnableExtension"));
+        // The bus keeps the order of what it sends the source: the impostor's title came before the
+        // extension's name.
+        ASSERT_TRUE(Record.WaitUntil([](TRecord& R) { return !R.Notices.empty(); }));
+        EXPECT_THAT(Record.NoticesSoFar(), ElementsAre(GnomeShellTexts::WindowsBack));
+        EXPECT_THAT(Record.EventsSoFar(), IsEmpty());
+        EXPECT_EQ(Impostor.Calls, 0);
+
+        // Off again, as the other tests of this session expect it: once the source has seen the name go, so
+        // has the bus.
+        ASSERT_TRUE(CallShellExtensions("DisableExtension"));
+        ASSERT_TRUE(Record.WaitUntil([](TRecord& R) { return R.Notices.size() == 2; }));
+    }
+    EXPECT_EQ(ProbeGnomeShell().State, gsDisabled);
 }
 
 TEST(GnomeShellDisabledSession, SetUpTurnsTheExtensionOnAndWatchingProceeds) {

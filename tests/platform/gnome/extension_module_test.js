@@ -81,13 +81,23 @@ const display = new FakeEmitter();
 const existing = new FakeWindow(7, 'There before', 321);
 globalThis.global = {display, get_window_actors: () => [{get_meta_window: () => existing}]};
 
-// A second connection watches the bus as Nudgekit does.
-const address = Gio.dbus_address_get_for_bus_sync(Gio.BusType.SESSION, null);
-const watcher = Gio.DBusConnection.new_for_address_sync(address,
-    Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, null, null);
+function connect() {
+    const address = Gio.dbus_address_get_for_bus_sync(Gio.BusType.SESSION, null);
+    return Gio.DBusConnection.new_for_address_sync(address,
+        Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, null,
+        null);
+}
+
+// A connection that subscribes and watches the bus as Nudgekit does, and another program's, which asks for
+// everything it can.
+const watcher = connect();
+const other = connect();
 const received = [];
-watcher.signal_subscribe(BusName, BusName, null, ObjectPath, null, Gio.DBusSignalFlags.NONE,
-    (connection, sender, path, iface, signal, parameters) => received.push([signal, ...parameters.deepUnpack()]));
+const overheard = [];
+for (const [connection, into] of [[watcher, received], [other, overheard]]) {
+    connection.signal_subscribe(BusName, BusName, null, ObjectPath, null, Gio.DBusSignalFlags.NONE,
+        (c, sender, path, iface, signal, parameters) => into.push([signal, ...parameters.deepUnpack()]));
+}
 
 // Spins the main loop until condition holds; the deadline only bounds a failure.
 function waitFor(condition, what) {
@@ -101,10 +111,11 @@ function waitFor(condition, what) {
     GLib.source_remove(tick);
 }
 
-// Calls the extension from the watching connection; the extension answers from this thread's main loop.
-function call(iface, method, parameters = null) {
+// Calls the extension from a connection (the watcher's unless told); the extension answers from this
+// thread's main loop. Returns the answer, or the error.
+function tryCall(iface, method, parameters = null, from = watcher) {
     let result = null;
-    watcher.call(BusName, ObjectPath, iface, method, parameters, null, Gio.DBusCallFlags.NONE, -1, null,
+    from.call(BusName, ObjectPath, iface, method, parameters, null, Gio.DBusCallFlags.NONE, -1, null,
         (connection, res) => {
             try {
                 result = connection.call_finish(res).deepUnpack();
@@ -113,12 +124,22 @@ function call(iface, method, parameters = null) {
             }
         });
     waitFor(() => result !== null, `${method}'s answer`);
-    check(!(result instanceof Error), `${method} failed: ${result}`);
     return result;
 }
 
+function call(iface, method, parameters = null, from = watcher) {
+    const result = tryCall(iface, method, parameters, from);
+    check(!(result instanceof GLib.Error), `${method} failed: ${result}`);
+    return result;
+}
+
+function checkDenied(result, what) {
+    check(result instanceof GLib.Error && result.matches(Gio.DBusError, Gio.DBusError.ACCESS_DENIED),
+        `${what}: ${result}`);
+}
+
 function nameHasOwner() {
-    return watcher.call_sync('org.freedesktop.DBus', '/org/freedesktop/DBus', 'org.freedesktop.DBus',
+    return other.call_sync('org.freedesktop.DBus', '/org/freedesktop/DBus', 'org.freedesktop.DBus',
         'NameHasOwner', new GLib.Variant('(s)', [BusName]), null, Gio.DBusCallFlags.NONE, -1, null)
         .deepUnpack()[0];
 }
@@ -128,10 +149,16 @@ const extension = new WindowTitlesExtension({uuid: 'window-titles@nudgekit'});
 extension.enable();
 waitFor(nameHasOwner, 'the bus name');
 
+// Nobody subscribed: no window is followed, and no one is told about any.
+const [version] = call('org.freedesktop.DBus.Properties', 'Get', new GLib.Variant('(ss)', [BusName, 'Version']));
+check(version.deepUnpack() >= 2, `Version: ${version.deepUnpack()}`);
+check(display.handlers.size === 0 && existing.handlers.size === 0, 'windows are followed before a subscription');
+checkDenied(tryCall(BusName, 'GetWindows'), 'GetWindows before subscribing');
+
+call(BusName, 'Subscribe');
 const [windows] = call(BusName, 'GetWindows');
 check(JSON.stringify(windows) === JSON.stringify([[7, 'There before', 321]]), `GetWindows: ${JSON.stringify(windows)}`);
-const [version] = call('org.freedesktop.DBus.Properties', 'Get', new GLib.Variant('(ss)', [BusName, 'Version']));
-check(version.deepUnpack() >= 1, `Version: ${version.deepUnpack()}`);
+checkDenied(tryCall(BusName, 'GetWindows', null, other), "another client's GetWindows");
 
 const created = new FakeWindow(8, null, 0);
 display.emit('window-created', created); // no title yet: nothing to say
@@ -145,11 +172,30 @@ waitFor(() => received.length >= 3, 'three signals');
 
 const expected = [['TitleChanged', 8, 'Opened later', 0], ['TitleChanged', 7, 'Changed', 321], ['WindowGone', 7]];
 check(JSON.stringify(received) === JSON.stringify(expected), `signals: ${JSON.stringify(received)}`);
+// Every signal was addressed to the subscriber alone: the other client, whose match rule would take a
+// broadcast, heard none (the bus keeps one sender's messages in order, so its ping comes after them).
+call('org.freedesktop.DBus.Peer', 'Ping', null, other);
+check(overheard.length === 0, `another client heard: ${JSON.stringify(overheard)}`);
 
+// A second subscriber that leaves the bus ends its own subscription only; the last one's leaving ends the
+// following of windows.
+const leaver = connect();
+call(BusName, 'Subscribe', null, leaver);
+leaver.close_sync(null);
+waitFor(() => extension._titles._Subscribers.size === 1, 'the extension to see the subscriber leave');
+created.setTitle('Still followed');
+waitFor(() => received.length === 4, 'the title after the other subscriber left');
+watcher.close_sync(null);
+waitFor(() => display.handlers.size === 0 && created.handlers.size === 0, 'the following to end');
+checkDenied(tryCall(BusName, 'GetWindows', null, other), 'GetWindows after the subscriber left');
+
+// A subscription that is still there when the extension is turned off ends with it.
+call(BusName, 'Subscribe', null, other);
+check(display.handlers.size === 1, 'a new subscription does not follow the windows again');
 extension.disable();
 for (const [what, emitter] of [['display', display], ['window', created], ['menu', menu], ['gone window', existing]])
     check(emitter.handlers.size === 0, `the ${what} keeps ${emitter.handlers.size} handlers after disable`);
 waitFor(() => !nameHasOwner(), 'the bus name to go');
 
 GLib.spawn_command_line_sync(`rm -rf ${Scratch}`);
-print('The extension module loads, reports and cleans up.');
+print('The extension module loads, tells only its subscribers, and cleans up.');
