@@ -12,9 +12,8 @@ inline constexpr const char* Name = "org.kde.KWin";
 inline constexpr const char* ScriptingPath = "/Scripting";
 inline constexpr const char* ScriptingInterface = "org.kde.kwin.Scripting";
 inline constexpr const char* ScriptInterface = "org.kde.kwin.Script";
-// Loading a name that is already loaded fails, so one fixed name lets a new start unload what a crashed
-// run may have left behind.
-inline constexpr const char* ScriptName = "nudgekit-window-titles";
+// Each copy of Nudgekit loads its script under a name of its own (KWinScriptName), so that two copies in one
+// session never unload each other's.
 } // namespace KWin
 
 // The object that the script calls back; see TitleScript.js.

@@ -27,6 +27,8 @@ using std::chrono::steady_clock;
 constexpr auto ListeningBound = std::chrono::seconds(30);
 constexpr auto CallBound = std::chrono::seconds(10);
 constexpr auto UnloadBound = std::chrono::seconds(3);
+// KWin tells nobody when a script is unloaded, so it is asked this often whether ours still runs.
+constexpr auto ScriptCheckInterval = std::chrono::seconds(5);
 
 const std::string CannotWatch = "Nudgekit cannot watch the windows of KDE Plasma: ";
 const std::string Stopped = "Stopped watching the windows of KDE Plasma: ";
@@ -42,7 +44,7 @@ public:
         if (!ScriptLoaded || KWinGone)
             return;
         try {
-            UnloadScript(UnloadBound);
+            UnloadScript(ScriptName, UnloadBound);
         } catch (...) {
         }
     }
@@ -78,15 +80,25 @@ public:
     void Loop(int WakeRead, const std::function<void()>& OnListening) {
         const auto ListeningDeadline = steady_clock::now() + ListeningBound;
         bool ListeningAnnounced = false;
+        auto NextCheck = steady_clock::now() + ScriptCheckInterval;
         while (true) {
             ProcessPending();
             if (Listening && !ListeningAnnounced) {
                 ListeningAnnounced = true;
                 OnListening();
             }
+            if (ListeningAnnounced && steady_clock::now() >= NextCheck) {
+                CheckScriptLoaded();
+                NextCheck = steady_clock::now() + ScriptCheckInterval;
+            }
             const auto Poll = PollData();
             int Timeout = Poll.getPollTimeout();
-            if (!ListeningAnnounced) {
+            if (ListeningAnnounced) {
+                const auto Left =
+                    std::chrono::ceil<std::chrono::milliseconds>(NextCheck - steady_clock::now());
+                const int UntilCheck = static_cast<int>(std::max<std::int64_t>(Left.count(), 0));
+                Timeout = Timeout < 0 ? UntilCheck : std::min(Timeout, UntilCheck);
+            } else {
                 const auto Left =
                     std::chrono::ceil<std::chrono::milliseconds>(ListeningDeadline - steady_clock::now());
                 if (Left.count() <= 0)
@@ -199,13 +211,15 @@ private:
     }
 
     void LoadScript() {
-        ScriptFile.emplace(KWinTitleScript(Connection->getUniqueName()));
+        const std::string Unique = Connection->getUniqueName();
+        ScriptName = KWinScriptName(Unique);
         Scripting = sdbus::createProxy(*Connection, KWin::Name, KWin::ScriptingPath);
-        UnloadScript(CallBound);
+        UnloadOrphanedScripts(Unique);
+        ScriptFile.emplace(Unique, KWinTitleScript(Unique));
         std::int32_t Id = -1;
         Scripting->callMethod("loadScript")
             .onInterface(KWin::ScriptingInterface)
-            .withArguments(ScriptFile->Path(), std::string(KWin::ScriptName))
+            .withArguments(ScriptFile->Path(), ScriptName)
             .storeResultsTo(Id);
         if (Id < 0)
             throw ETitleWatchUnavailable(CannotWatch +
@@ -230,13 +244,53 @@ private:
         Scripting->callMethod("start").onInterface(KWin::ScriptingInterface);
     }
 
-    void UnloadScript(std::chrono::microseconds Bound) {
+    void UnloadScript(const std::string& Name, std::chrono::microseconds Bound) {
         bool Unloaded = false;
         Scripting->callMethod("unloadScript")
             .onInterface(KWin::ScriptingInterface)
             .withTimeout(Bound)
-            .withArguments(std::string(KWin::ScriptName))
+            .withArguments(Name)
             .storeResultsTo(Unloaded);
+    }
+
+    // A copy that crashed left its script loaded, calling a name that is gone; its file tells us the name.
+    // The scripts of copies still on the bus are theirs, and left alone.
+    void UnloadOrphanedScripts(const std::string& Unique) {
+        const auto Bus = sdbus::createProxy(*Connection, BusDaemon::Name, BusDaemon::Path);
+        for (const auto& File : FindKWinScriptFiles()) {
+            if (File.BusName == Unique)
+                continue;
+            bool HasOwner = true;
+            Bus->callMethod("NameHasOwner")
+                .onInterface(BusDaemon::Interface)
+                .withArguments(File.BusName)
+                .storeResultsTo(HasOwner);
+            if (HasOwner)
+                continue;
+            UnloadScript(KWinScriptName(File.BusName), CallBound);
+            unlink(File.Path.c_str());
+        }
+    }
+
+    // Asked without waiting: the answer comes through ProcessPending. A script that is gone (another
+    // program unloaded it) leaves us blind, which watching must not hide.
+    void CheckScriptLoaded() {
+        if (ScriptCheck)
+            return;
+        ScriptCheck = true;
+        Scripting->callMethodAsync("isScriptLoaded")
+            .onInterface(KWin::ScriptingInterface)
+            .withTimeout(CallBound)
+            .withArguments(ScriptName)
+            .uponReplyInvoke([this](const sdbus::Error* Error, bool Loaded) {
+                ScriptCheck = false;
+                if (Error || Loaded || Failure)
+                    return;
+                ScriptLoaded = false;
+                Failure = std::make_exception_ptr(ETitleWatchUnavailable(
+                    Stopped + "KWin no longer runs Nudgekit's window-title script (another program unloaded "
+                              "it). Start watching again."));
+            });
     }
 
     void ProcessPending() {
@@ -273,8 +327,10 @@ private:
     std::unique_ptr<sdbus::IObject> Callback;
     std::unique_ptr<sdbus::IProxy> Scripting;
     std::optional<TPrivateScriptFile> ScriptFile;
+    std::string ScriptName;
     std::string KWinName;
     bool ScriptLoaded = false;
+    bool ScriptCheck = false; // an isScriptLoaded is on its way
     bool Listening = false;
     bool KWinGone = false;
     std::exception_ptr Failure;

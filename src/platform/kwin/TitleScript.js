@@ -8,10 +8,17 @@
     var Path = "/org/nudgekit/WindowTitles";
     var Interface = "org.nudgekit.WindowTitles";
 
-    // Our own handle per window, since KWin's are not the same kind of value in both versions. Window
-    // objects keep their identity in the engine for as long as KWin has them.
+    // Our own handle per window, since KWin's are not the same kind of value in both versions. Windows are
+    // told apart by KWin's own id for them, not by their object here: when another script's engine goes
+    // (another copy of Nudgekit stopped), KWin 5.27 hands this script a new object for a window it already
+    // knew, and its closing would go unseen.
     var Ids = new Map();
     var NextId = 1;
+
+    function Key(Window) {
+        var Internal = Window.internalId;
+        return Internal === undefined || Internal === null ? Window : String(Internal);
+    }
 
     // Programs' own windows only: no panels, desktop, notifications, on-screen displays or popup menus.
     // Windows of X11 programs (through Xwayland; only they have an X window id) are left to Nudgekit's X11
@@ -21,15 +28,16 @@
     }
 
     function Report(Window) {
-        callDBus(Service, Path, Interface, "Title", Ids.get(Window), String(Window.caption), String(Window.pid));
+        callDBus(Service, Path, Interface, "Title", Ids.get(Key(Window)), String(Window.caption),
+                 String(Window.pid));
     }
 
     function Watch(Window, IsNew) {
-        if (!Window || Ids.has(Window) || !Watched(Window))
+        if (!Window || Ids.has(Key(Window)) || !Watched(Window))
             return;
-        Ids.set(Window, String(NextId++));
+        Ids.set(Key(Window), String(NextId++));
         Window.captionChanged.connect(function () {
-            if (Ids.has(Window))
+            if (Ids.has(Key(Window)))
                 Report(Window);
         });
         // A window that was there before is reported at its next change, so only new ones are sent now.
@@ -38,10 +46,10 @@
     }
 
     function Forget(Window) {
-        var Id = Ids.get(Window);
+        var Id = Ids.get(Key(Window));
         if (Id === undefined)
             return;
-        Ids.delete(Window);
+        Ids.delete(Key(Window));
         callDBus(Service, Path, Interface, "Gone", Id);
     }
 

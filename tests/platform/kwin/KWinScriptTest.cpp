@@ -1,4 +1,6 @@
 #include "platform/kwin/KWinScript.h"
+#include "support/EnvironmentVariable.h"
+#include "support/TempDataFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -25,11 +27,25 @@ TEST(KWinScript, TakesOnlyAUniqueBusName) {
     }
 }
 
-TEST(KWinScript, FileIsPrivateAndGoesAway) {
+TEST(KWinScript, NamesCarryTheCopysBusName) {
+    EXPECT_EQ(KWinScriptName(":1.42"), "nudgekit-window-titles-1.42");
+    EXPECT_THROW(KWinScriptName("org.kde.KWin"), std::invalid_argument);
+    EXPECT_THROW(TPrivateScriptFile("../x", "print(1);"), std::invalid_argument);
+}
+
+TEST(KWinScript, FileIsPrivateTellsItsCopyAndGoesAway) {
+    const TTempDataFolder Scratch; // a runtime folder of the test's own
+    const TEnvironmentVariable Runtime("XDG_RUNTIME_DIR", Scratch.Root().string());
+    std::ofstream(Scratch.Root() / "nudgekit-kwin-1.9-notours.txt") << "";
+    std::ofstream(Scratch.Root() / "nudgekit-kwin-x.9-Ab3dEf.js") << "";
     std::string Path;
     {
-        const TPrivateScriptFile File("print(1);");
+        const TPrivateScriptFile File(":1.42", "print(1);");
         Path = File.Path();
+        const auto Found = FindKWinScriptFiles();
+        ASSERT_EQ(Found.size(), 1u);
+        EXPECT_EQ(Found[0].BusName, ":1.42");
+        EXPECT_EQ(Found[0].Path, Path);
         struct stat Status {};
         ASSERT_EQ(stat(Path.c_str(), &Status), 0);
         EXPECT_EQ(Status.st_mode & 0777, 0600u);
@@ -39,6 +55,7 @@ TEST(KWinScript, FileIsPrivateAndGoesAway) {
     }
     struct stat Status {};
     EXPECT_NE(stat(Path.c_str(), &Status), 0);
+    EXPECT_TRUE(FindKWinScriptFiles().empty());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "common/TextEncoding.h"
 #include "platform/kwin/KWinBus.h"
+#include "platform/kwin/KWinScript.h"
 
 #include <gtest/gtest.h>
 #include <sdbus-c++/sdbus-c++.h>
@@ -172,13 +173,17 @@ void TTitledWindow::Send(const std::string& Line) {
     }
 }
 
-bool KWinHasOurScript() {
+bool KWinHasScript(const std::string& Name) {
     const auto Connection = sdbus::createSessionBusConnection();
     const auto Scripting = sdbus::createProxy(*Connection, KWin::Name, KWin::ScriptingPath);
     bool Loaded = false;
     Scripting->callMethod("isScriptLoaded")
         .onInterface(KWin::ScriptingInterface)
-        .withArguments(std::string(KWin::ScriptName))
+        .withArguments(Name)
         .storeResultsTo(Loaded);
     return Loaded;
+}
+
+bool KWinHasScriptOf(const TKWinTitleSource& Source) {
+    return KWinHasScript(KWinScriptName(Source.BusName()));
 }

@@ -95,5 +95,7 @@ private:
     int Output = -1;
 };
 
-// KWin's answer to isScriptLoaded for our script's name, asked over a connection of the test's own.
-bool KWinHasOurScript();
+// KWin's answer to isScriptLoaded for the script Name, asked over a connection of the test's own.
+bool KWinHasScript(const std::string& Name);
+// The same for the script of Source, which has loaded it.
+bool KWinHasScriptOf(const TKWinTitleSource& Source);

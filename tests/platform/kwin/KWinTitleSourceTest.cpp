@@ -2,6 +2,7 @@
 // windows are native Wayland windows of another process (the test window program).
 #include "platform/kwin/KWinBus.h"
 #include "platform/kwin/KWinProbe.h"
+#include "platform/kwin/KWinScript.h"
 #include "platform/kwin/KWinTestKit.h"
 #include "support/x11/X11TestClient.h"
 
@@ -17,6 +18,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -54,8 +57,7 @@ TEST(KWinTitleSource, ReportsEachTitleOfANewWindowOnceAndItsClosing) {
 TEST(KWinTitleSource, ReportsAWindowFromBeforeTheStartAtItsNextChangeOnly) {
     TTitledWindow Program;
     {
-        // A first run shows that KWin has the window before the second one starts; it also proves that
-        // stopping unloads the script, since the second run loads it under the same name.
+        // A first run shows that KWin has the window before the second one starts.
         TRunningSource First;
         ASSERT_TRUE(First.WaitUntilListening()) << ErrorOfRun(First.Sink);
         Program.Open("Blocked");
@@ -113,11 +115,11 @@ TEST(KWinTitleSource, RefusesCallsThatDoNotComeFromKWin) {
 TEST(KWinTitleSource, StopsPromptlyAndUnloadsItsScript) {
     TRunningSource Running;
     ASSERT_TRUE(Running.WaitUntilListening()) << ErrorOfRun(Running.Sink);
-    EXPECT_TRUE(KWinHasOurScript());
+    EXPECT_TRUE(KWinHasScriptOf(Running.Source));
     // Nothing comes from the bus while it stops: only the stop itself can wake Run.
     ASSERT_TRUE(Running.Stop()) << "Run did not return after RequestStop.";
     EXPECT_EQ(ErrorOfRun(Running.Sink), "(no error)");
-    EXPECT_FALSE(KWinHasOurScript());
+    EXPECT_FALSE(KWinHasScriptOf(Running.Source));
 
     // A stop before Run makes it return at once, without loading anything.
     TKWinTitleSource Stopped;
@@ -126,7 +128,81 @@ TEST(KWinTitleSource, StopsPromptlyAndUnloadsItsScript) {
     bool Listened = false;
     Stopped.Run(Sink, [&] { Listened = true; });
     EXPECT_FALSE(Listened);
-    EXPECT_FALSE(KWinHasOurScript());
+    EXPECT_EQ(Stopped.BusName(), "");
+}
+
+// Two copies of Nudgekit in one session (two data folders) each load a script of their own: the second
+// start leaves the first's alone, and each sees every window.
+TEST(KWinTitleSource, TwoSourcesAtOnceEachSeeEveryWindow) {
+    TRunningSource First;
+    ASSERT_TRUE(First.WaitUntilListening()) << ErrorOfRun(First.Sink);
+    TTitledWindow Program;
+    {
+        TRunningSource Second;
+        ASSERT_TRUE(Second.WaitUntilListening()) << ErrorOfRun(Second.Sink);
+        EXPECT_TRUE(KWinHasScriptOf(First.Source));
+        Program.Open("Blocked");
+        ASSERT_TRUE(First.Sink.WaitForEvent("#1 title Blocked")) << ErrorOfRun(First.Sink);
+        ASSERT_TRUE(Second.Sink.WaitForEvent("#1 title Blocked")) << ErrorOfRun(Second.Sink);
+    }
+    // The second one's stop unloaded its own script only, and the first still sees the end of a window that
+    // both knew (KWin 5.27 hands it a new object for that window once the other script's engine is gone).
+    Program.SetTitle("Blocked again");
+    Program.Close();
+    ASSERT_TRUE(First.Sink.WaitForEvent("#1 gone")) << ErrorOfRun(First.Sink);
+    EXPECT_THAT(First.Sink.Events(), ElementsAre("#1 title Blocked", "#1 title Blocked again", "#1 gone"));
+}
+
+// A copy that crashed left its script loaded in KWin (calling a name that is gone) and its file behind; a
+// new start unloads that script and removes the file, and leaves a running copy's script alone.
+TEST(KWinTitleSource, UnloadsAtStartOnlyTheScriptsOfCopiesThatAreGone) {
+    TRunningSource Running;
+    ASSERT_TRUE(Running.WaitUntilListening()) << ErrorOfRun(Running.Sink);
+
+    std::string GoneName;
+    std::string GoneFile;
+    {
+        const auto Crashed = sdbus::createSessionBusConnection();
+        GoneName = Crashed->getUniqueName();
+        GoneFile =
+            std::string(getenv("XDG_RUNTIME_DIR")) + "/nudgekit-kwin-" + GoneName.substr(1) + "-Ab3dEf.js";
+        std::ofstream(GoneFile) << KWinTitleScript(GoneName);
+        const auto Scripting = sdbus::createProxy(*Crashed, KWin::Name, KWin::ScriptingPath);
+        std::int32_t Id = -1;
+        Scripting->callMethod("loadScript")
+            .onInterface(KWin::ScriptingInterface)
+            .withArguments(GoneFile, KWinScriptName(GoneName))
+            .storeResultsTo(Id);
+        ASSERT_GE(Id, 0);
+    }
+    ASSERT_TRUE(KWinHasScript(KWinScriptName(GoneName)));
+
+    TRunningSource Started;
+    ASSERT_TRUE(Started.WaitUntilListening()) << ErrorOfRun(Started.Sink);
+    EXPECT_FALSE(KWinHasScript(KWinScriptName(GoneName)));
+    EXPECT_FALSE(std::filesystem::exists(GoneFile));
+    EXPECT_TRUE(KWinHasScriptOf(Running.Source));
+    EXPECT_TRUE(KWinHasScriptOf(Started.Source));
+}
+
+// KWin tells nobody when a script is unloaded (another program did it); the source notices within seconds
+// and ends with a reason rather than watching nothing.
+TEST(KWinTitleSource, StopsWithAReasonWhenItsScriptIsUnloaded) {
+    TRunningSource Running;
+    ASSERT_TRUE(Running.WaitUntilListening()) << ErrorOfRun(Running.Sink);
+    const auto Other = sdbus::createSessionBusConnection();
+    bool Unloaded = false;
+    sdbus::createProxy(*Other, KWin::Name, KWin::ScriptingPath)
+        ->callMethod("unloadScript")
+        .onInterface(KWin::ScriptingInterface)
+        .withArguments(KWinScriptName(Running.Source.BusName()))
+        .storeResultsTo(Unloaded);
+    ASSERT_TRUE(Unloaded);
+    ASSERT_TRUE(Running.Sink.WaitUntilEnded());
+    EXPECT_EQ(
+        ErrorOfRun(Running.Sink),
+        "Stopped watching the windows of KDE Plasma: KWin no longer runs Nudgekit's window-title script "
+        "(another program unloaded it). Start watching again.");
 }
 
 TEST(KWinTitleSource, CannotWatchWithoutASessionBus) {
