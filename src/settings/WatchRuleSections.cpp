@@ -8,13 +8,12 @@
 #include <algorithm>
 #include <array>
 #include <map>
-#include <optional>
 #include <stdexcept>
 
 namespace {
 
 constexpr std::string_view SectionPrefix = "Rule";
-// The largest number a rule's section can have: six digits.
+// A rule's section is numbered from 1 to 999999: six digits at most, as files have always been read.
 constexpr std::size_t MostSectionDigits = 6;
 constexpr std::string_view MainWindowSection = "MainWindow";
 constexpr std::string_view MainWindowRuleName = "Main window";
@@ -44,12 +43,11 @@ bool IsDigit(char C) {
     return C >= '0' && C <= '9';
 }
 
-// What a section named "Rule" and digits is: a rule's section, when the digits are a whole number from 1
-// to 999999 written without leading zeros; otherwise a section meant as one that cannot be used (0 when it
-// is not meant as one at all).
+// A section named "Rule" and digits is meant as a rule's; it is one when the digits are a whole number from 1
+// to 999999 written without leading zeros. Other names ("Rules", "Rule1a") belong to no rule.
 struct TSectionNumber {
     bool MeantAsRule = false;
-    std::size_t Number = 0; // 0 for a section that cannot be used
+    std::size_t Number = 0; // 0 for a section meant as a rule's whose number cannot be used
 };
 
 TSectionNumber RuleNumber(std::string_view Section) {
