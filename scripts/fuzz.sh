@@ -2,7 +2,7 @@
 # Builds the libFuzzer targets with clang, AddressSanitizer and UndefinedBehaviorSanitizer (in build-fuzz),
 # then runs one of them for a while:  scripts/fuzz.sh TARGET SECONDS
 # Targets: fuzz_ini_read fuzz_ini_write fuzz_text_decoding fuzz_whole_number fuzz_x11_title fuzz_broker_reply
-# fuzz_schedule
+# fuzz_schedule fuzz_rule_settings
 # (or "all" to run each for SECONDS). New inputs that reach new code go to build-fuzz/corpus/TARGET; the
 # seeds in tests/fuzz/corpus/TARGET are read, never written. A finding stops the run and leaves its input
 # as build-fuzz/findings/TARGET/crash-*.
@@ -13,7 +13,7 @@ source scripts/deps.sh
 Target=${1:?usage: scripts/fuzz.sh TARGET SECONDS}
 Seconds=${2:?usage: scripts/fuzz.sh TARGET SECONDS}
 Targets=(fuzz_ini_read fuzz_ini_write fuzz_text_decoding fuzz_whole_number fuzz_x11_title fuzz_broker_reply
-         fuzz_schedule)
+         fuzz_schedule fuzz_rule_settings)
 
 nudgekit_install_packages "${NUDGEKIT_BUILD_PACKAGES[@]}" "${NUDGEKIT_FUZZ_PACKAGES[@]}"
 

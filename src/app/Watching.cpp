@@ -1,6 +1,6 @@
 #include "app/Watching.h"
 
-#include "common/TextEncoding.h"
+#include "common/RuleText.h"
 #include "platform/TitleSources.h"
 #include "schedule/LocalTimeZone.h"
 #include "schedule/RuleSchedules.h"
@@ -15,24 +15,6 @@
 #include <utility>
 
 namespace {
-
-// The separators and the blank control characters at either end of a kept rule's text are not part of it.
-bool IsSpace(char16_t C) {
-    return (C >= 9 && C <= 13) || C == 32 || C == 0x85 || C == 0xA0 || C == 0x1680 ||
-           (C >= 0x2000 && C <= 0x200A) || C == 0x2028 || C == 0x2029 || C == 0x202F || C == 0x205F ||
-           C == 0x3000;
-}
-
-std::u16string TrimmedRuleText(const std::string& Utf8) {
-    std::u16string Text = Utf8ToUtf16(Utf8);
-    std::size_t First = 0;
-    std::size_t End = Text.size();
-    while (First < End && IsSpace(Text[First]))
-        ++First;
-    while (End > First && IsSpace(Text[End - 1]))
-        --End;
-    return Text.substr(First, End - First);
-}
 
 std::vector<std::string> ShockerIds(const TShockerList& Shockers) {
     std::vector<std::string> Ids;

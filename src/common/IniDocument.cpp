@@ -144,6 +144,30 @@ void TIniDocument::WriteString(std::string_view Section, std::string_view Key, s
     Dirty = true;
 }
 
+TIniDocument::TSectionBody TIniDocument::ReadSectionBody(std::string_view Section) const {
+    TSectionBody Body;
+    if (const TSection* Found = FindSection(Section))
+        Body.Lines = Found->Lines;
+    return Body;
+}
+
+void TIniDocument::WriteSectionBody(std::string_view Section, const TSectionBody& Body) {
+    // Any key passes the check: it is the section's name that must be found again.
+    if (const char* Why = WhyUnwritable(Section, "Key"))
+        throw std::runtime_error("The section \"" + std::string(Section) + "\" cannot be written to \"" +
+                                 Path + "\": " + Why + ".");
+    TSection* Target = FindSection(Section);
+    if (!Target) {
+        AddSection(std::string(Section));
+        Target = &Sections.back();
+        Dirty = true;
+    }
+    if (Target->Lines != Body.Lines) {
+        Target->Lines = Body.Lines;
+        Dirty = true;
+    }
+}
+
 std::vector<std::string> TIniDocument::ReadKeys(std::string_view Section) const {
     std::vector<std::string> Keys;
     if (const TSection* Found = FindSection(Section))

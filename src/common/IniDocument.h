@@ -20,7 +20,25 @@
 // the last line. Writes change the document only; ReadIniFile and UpdateIniFile (platform/IniFile.h) take
 // it from and put it on disk.
 class TIniDocument {
+    struct TLine {
+        bool IsComment = false; // the whole line is in Value
+        std::string Key;        // empty for stray lines, whose text is in Value
+        std::string Value;
+        bool operator==(const TLine&) const = default;
+    };
+
 public:
+    // The lines of one section as the file has them (comment and stray lines too), to be put under another
+    // name byte for byte.
+    class TSectionBody {
+    public:
+        bool operator==(const TSectionBody&) const = default;
+
+    private:
+        friend class TIniDocument;
+        std::vector<TLine> Lines;
+    };
+
     // An empty document bound to no file, for an owner whose file could not be read.
     TIniDocument() = default;
     // The document that the file at FilePath gives when it holds Bytes (a missing file: none). Raises
@@ -42,6 +60,11 @@ public:
     std::vector<std::string> ReadKeys(std::string_view Section) const;
     // Every section's name in file order, duplicates included, except those that begin with ";".
     std::vector<std::string> ReadSections() const;
+    // The lines of the section that ReadString finds for Section; none when there is no such section.
+    TSectionBody ReadSectionBody(std::string_view Section) const;
+    // Gives the section that ReadString finds for Section the lines of Body, or adds the section with them at
+    // the end of the document. Raises, changing nothing, on a name that WriteString refuses.
+    void WriteSectionBody(std::string_view Section, const TSectionBody& Body);
     // Removes all sections, and with them every comment and stray line.
     void EraseAllSections();
     // Removes every section that ReadString finds for Section (duplicates too), with its lines.
@@ -56,11 +79,6 @@ public:
     std::string ToBytes() const;
 
 private:
-    struct TLine {
-        bool IsComment = false; // the whole line is in Value
-        std::string Key;        // empty for stray lines, whose text is in Value
-        std::string Value;
-    };
     struct TSection {
         std::string Name;
         std::vector<TLine> Lines;

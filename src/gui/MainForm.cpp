@@ -749,10 +749,14 @@ void TMainForm::OptionsMenuItemClick() {
 // ---- The rules after the main window's: the "Rules" dialog and the schedules' status -------------------
 
 void TMainForm::RulesMenuItemClick() {
-    // The dialog shows the rules as the user left them, even those that could not be used, to be corrected.
+    // The dialog shows the rules as the user left them, even those that could not be used, to be corrected;
+    // it says which values cannot be used. The file may have been corrected (or spoiled) since it was read.
+    AppSettings->ReadFileAgain();
+    TWatchRulesToEdit Stored = ReadWatchRulesToEdit(*AppSettings);
     TWatchRuleList List(MainWindowWatchRule(CurrentChoices(), ReadMainWindowScheduleToEdit(*AppSettings)),
-                        ReadWatchRulesToEdit(*AppSettings));
+                        std::move(Stored.Rules));
     TRulesForm Form(std::move(List), RuleShockersOf(*ShockerList), this);
+    Form.ShowSettingsProblems(Stored.Problems);
     Form.SetTestHandler([this](const TStoredWatchRule& Rule) { TestRule(Rule); });
     if (Form.exec() != QDialog::Accepted)
         return;
@@ -761,7 +765,10 @@ void TMainForm::RulesMenuItemClick() {
     // and gets none keeps its bytes: nothing below changes a document that already says the same.
     WriteChoices();
     WriteMainWindowSchedule(*AppSettings, Rules.MainRule().Schedule);
-    WriteWatchRules(*AppSettings, Rules.OtherRules());
+    // Only what the user changed is written: a rule left alone keeps its bytes, and a value left alone its
+    // text, even one that cannot be used, which then still stops watching rather than turning into its
+    // default.
+    WriteWatchRules(*AppSettings, Rules.EditedRules());
     AppSettings->Save();
     // Watching goes on with the rules it started with; the next start takes these.
     if (Watching.Running())

@@ -144,10 +144,7 @@ void TRuleEditForm::ScheduleEditChange() {
 }
 
 void TRuleEditForm::OKButtonClick() {
-    std::vector<std::string> KnownIds;
-    for (const TRuleShocker& Shocker : ShockerChoices)
-        KnownIds.push_back(Shocker.Id);
-    const TWatchRuleProblem Problem = FindWatchRuleProblem(GetRule(), MainWindowRule, KnownIds);
+    const TWatchRuleProblem Problem = FindWatchRuleProblem(GetRule(), MainWindowRule, ShockerChoices);
     if (Problem.Field == rfNone) {
         accept();
         return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "settings/WatchRuleList.h"
 #include "settings/WatchRuleSettings.h"
 #include "shockers/Shockers.h"
 
@@ -15,12 +16,6 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QSpinBox;
-
-// A shocker as a rule's editor offers it.
-struct TRuleShocker {
-    std::string Id;
-    std::string Name;
-};
 
 // The shockers of the list, in its order.
 std::vector<TRuleShocker> RuleShockersOf(const TShockerList& Shockers);

@@ -3,6 +3,7 @@
 #include "gui/MessageBoxes.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -25,6 +26,12 @@ TRulesForm::TRulesForm(TWatchRuleList Rules, std::vector<TRuleShocker> Shockers,
     : QDialog(Owner), Rules(std::move(Rules)), Shockers(std::move(Shockers)) {
     setObjectName("RulesForm");
     setWindowTitle("Rules");
+
+    SettingsProblemLabel = new QLabel(this);
+    SettingsProblemLabel->setObjectName("SettingsProblemLabel");
+    SettingsProblemLabel->setWordWrap(true);
+    SettingsProblemLabel->setTextFormat(Qt::PlainText);
+    SettingsProblemLabel->hide();
 
     RuleListBox = new QListWidget(this);
     RuleListBox->setObjectName("RuleListBox");
@@ -55,6 +62,7 @@ TRulesForm::TRulesForm(TWatchRuleList Rules, std::vector<TRuleShocker> Shockers,
     ListRow->addLayout(SideButtons);
     auto* Layout = new QVBoxLayout(this);
     Layout->setContentsMargins(8, 8, 8, 8);
+    Layout->addWidget(SettingsProblemLabel);
     Layout->addLayout(ListRow, 1);
     Layout->addLayout(Buttons);
 
@@ -107,11 +115,16 @@ void TRulesForm::UpdateButtons() {
     DownButton->setEnabled(Rules.CanMoveDown(Row));
 }
 
-std::vector<std::string> TRulesForm::KnownShockerIds() const {
-    std::vector<std::string> Ids;
-    for (const TRuleShocker& Shocker : Shockers)
-        Ids.push_back(Shocker.Id);
-    return Ids;
+void TRulesForm::ShowSettingsProblems(const std::vector<std::string>& Problems) {
+    std::string Text;
+    for (const std::string& Problem : Problems)
+        Text += " " + Problem;
+    SettingsProblemLabel->setText(
+        ToQString("Some values of the rules in the settings file cannot be used, so "
+                  "the rules show their defaults; OK leaves a value you do not change "
+                  "as the file has it." +
+                  Text));
+    SettingsProblemLabel->setVisible(!Problems.empty());
 }
 
 bool TRulesForm::EditRule(TStoredWatchRule& Rule, bool MainWindowRule) {
@@ -170,12 +183,11 @@ void TRulesForm::RuleListBoxItemChange(QListWidgetItem* Item) {
 }
 
 void TRulesForm::OKButtonClick() {
-    const std::vector<std::string> KnownIds = KnownShockerIds();
-    const int Row = Rules.FirstUnusableRow(KnownIds);
+    const int Row = Rules.FirstUnusableRow(Shockers);
     if (Row < 0) {
         accept();
         return;
     }
     RuleListBox->setCurrentRow(Row, QItemSelectionModel::ClearAndSelect);
-    ShowError(this, ToQString(Rules.WhyUnusable(Row, KnownIds)));
+    ShowError(this, ToQString(Rules.WhyUnusable(Row, Shockers)));
 }

@@ -232,6 +232,12 @@ void TSettings::Write(std::string_view Section, std::string_view Key, std::strin
     UnsavedKeys.emplace_back(Section, Key);
 }
 
+void TSettings::ChangeSections(const std::function<void(TIniDocument&)>& Change) {
+    const std::string Before = IniFile.ToBytes();
+    Change(IniFile);
+    SectionsChanged = SectionsChanged || IniFile.ToBytes() != Before;
+}
+
 bool TSettings::ReadAgain() {
     return ReadErrorText.empty() || ReadFile();
 }
@@ -267,6 +273,7 @@ bool TSettings::SaveInBackground(TBackgroundFileWriter& Writer) {
     Writer.Write(IniFile.FilePath(), IniFile.ToBytes());
     LastWriter = &Writer;
     UnsavedKeys.clear();
+    SectionsChanged = false;
     return true;
 }
 
@@ -282,4 +289,5 @@ void TSettings::Save() {
     }
     UpdateIniFile(IniFile);
     UnsavedKeys.clear();
+    SectionsChanged = false;
 }

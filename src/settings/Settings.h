@@ -6,6 +6,7 @@
 #include "settings/WarnFirstOptions.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -75,7 +76,11 @@ public:
     void WriteString(std::string_view Section, std::string_view Key, std::string_view Value);
     std::vector<std::string> ReadSections() const { return IniFile.ReadSections(); }
     std::vector<std::string> ReadKeys(std::string_view Section) const { return IniFile.ReadKeys(Section); }
-    void EraseSection(std::string_view Section) { IniFile.EraseSection(Section); }
+    // The document as it is now, for the parts that read whole sections (the watch rules).
+    const TIniDocument& Document() const { return IniFile; }
+    // Lets Change rewrite whole sections (the watch rules move their sections' lines). Reading the file again
+    // before the next save keeps only the changes made key by key, so save right after.
+    void ChangeSections(const std::function<void(TIniDocument&)>& Change);
     // Where the file is, for messages about what it holds.
     const std::string& FilePath() const { return IniFile.FilePath(); }
 
@@ -88,7 +93,7 @@ public:
     // ReadError says why, the document keeps what it held, and the limits do not read (they fail closed).
     bool ReadFileAgain();
     // True when a change has not been written to the file yet.
-    bool HasUnsavedChanges() const { return !UnsavedKeys.empty(); }
+    bool HasUnsavedChanges() const { return !UnsavedKeys.empty() || SectionsChanged; }
 
     // Writes the whole document, creating the data folder first; raises the file writer's error. A file
     // that could not be read is read again first and never written over while it still cannot be: what
@@ -118,4 +123,6 @@ private:
     std::string ReadErrorText;
     // Section and key of each change since the file was last read or written.
     std::vector<std::pair<std::string, std::string>> UnsavedKeys;
+    // True when ChangeSections changed the document since it was last written.
+    bool SectionsChanged = false;
 };

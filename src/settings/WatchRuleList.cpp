@@ -1,24 +1,36 @@
 #include "settings/WatchRuleList.h"
 
+#include "common/RuleText.h"
 #include "schedule/Schedule.h"
 
 #include <algorithm>
 #include <stdexcept>
 
 TWatchRuleProblem FindWatchRuleProblem(const TStoredWatchRule& Rule, bool MainWindowRule,
-                                       const std::vector<std::string>& KnownShockerIds) {
+                                       const std::vector<TRuleShocker>& Shockers) {
     const std::string Name = "\"" + Rule.Name + "\"";
     if (!MainWindowRule) {
         if (Rule.Name.empty())
             return {rfName, "A rule needs a name."};
         if (Rule.TitleSearchText.empty())
             return {rfTitleSearchText, "The rule " + Name + " needs a text to find."};
+        if (IsBlankRuleText(Rule.TitleSearchText))
+            return {rfTitleSearchText,
+                    "The rule " + Name + " needs a text to find: blanks alone find nothing."};
         if (Rule.ShockerIds.empty())
             return {rfShockers, "The rule " + Name + " needs at least one shocker."};
-        for (const std::string& Id : Rule.ShockerIds)
-            if (std::find(KnownShockerIds.begin(), KnownShockerIds.end(), Id) == KnownShockerIds.end())
+        for (auto Id = Rule.ShockerIds.begin(); Id != Rule.ShockerIds.end(); ++Id) {
+            const auto Shocker = std::find_if(Shockers.begin(), Shockers.end(),
+                                              [&Id](const TRuleShocker& Each) { return Each.Id == *Id; });
+            if (Shocker == Shockers.end())
                 return {rfShockers,
                         "The rule " + Name + " uses a shocker that is no longer in the shocker list."};
+            // Each listing would get a stimulus of its own at every match.
+            if (std::find(Rule.ShockerIds.begin(), Id, *Id) != Id)
+                return {rfShockers,
+                        "The rule " + Name + " names the shocker \"" + Shocker->Name +
+                            "\" twice; a rule sends each of its shockers one stimulus per match."};
+        }
     }
     try {
         TSchedule::Parse(Rule.Schedule);
@@ -41,15 +53,24 @@ TStoredWatchRule MainWindowWatchRule(const TMainWindowChoices& Choices, std::str
 }
 
 TWatchRuleList::TWatchRuleList(TStoredWatchRule MainRule, std::vector<TStoredWatchRule> OtherRules)
-    : Main(std::move(MainRule)), Rules(std::move(OtherRules)) {
+    : Main(std::move(MainRule)) {
     Main.Name = MainWindowRuleName;
     Main.Enabled = true;
+    for (TStoredWatchRule& Rule : OtherRules)
+        Rules.push_back({std::move(Rule), static_cast<int>(Rules.size())});
 }
 
 const TStoredWatchRule& TWatchRuleList::operator[](int Row) const {
     if (Row < 0 || Row >= Count())
         throw std::out_of_range("no rule in row " + std::to_string(Row));
-    return Row == 0 ? Main : Rules[static_cast<std::size_t>(Row - 1)];
+    return Row == 0 ? Main : Rules[static_cast<std::size_t>(Row - 1)].Rule;
+}
+
+std::vector<TStoredWatchRule> TWatchRuleList::OtherRules() const {
+    std::vector<TStoredWatchRule> Result;
+    for (const TEditedWatchRule& Each : Rules)
+        Result.push_back(Each.Rule);
+    return Result;
 }
 
 TStoredWatchRule& TWatchRuleList::At(int Row) {
@@ -57,7 +78,7 @@ TStoredWatchRule& TWatchRuleList::At(int Row) {
 }
 
 int TWatchRuleList::Add(TStoredWatchRule Rule) {
-    Rules.push_back(std::move(Rule));
+    Rules.push_back({std::move(Rule), -1});
     return Count() - 1;
 }
 
@@ -88,14 +109,14 @@ bool TWatchRuleList::CanMoveDown(int Row) const {
 int TWatchRuleList::MoveUp(int Row) {
     if (!CanMoveUp(Row))
         return Row;
-    std::swap(At(Row), At(Row - 1));
+    std::swap(Rules[static_cast<std::size_t>(Row - 1)], Rules[static_cast<std::size_t>(Row - 2)]);
     return Row - 1;
 }
 
 int TWatchRuleList::MoveDown(int Row) {
     if (!CanMoveDown(Row))
         return Row;
-    std::swap(At(Row), At(Row + 1));
+    std::swap(Rules[static_cast<std::size_t>(Row - 1)], Rules[static_cast<std::size_t>(Row)]);
     return Row + 1;
 }
 
@@ -104,13 +125,13 @@ void TWatchRuleList::SetEnabled(int Row, bool Enabled) {
         At(Row).Enabled = Enabled;
 }
 
-std::string TWatchRuleList::WhyUnusable(int Row, const std::vector<std::string>& KnownShockerIds) const {
-    return FindWatchRuleProblem((*this)[Row], IsMainRow(Row), KnownShockerIds).Message;
+std::string TWatchRuleList::WhyUnusable(int Row, const std::vector<TRuleShocker>& Shockers) const {
+    return FindWatchRuleProblem((*this)[Row], IsMainRow(Row), Shockers).Message;
 }
 
-int TWatchRuleList::FirstUnusableRow(const std::vector<std::string>& KnownShockerIds) const {
+int TWatchRuleList::FirstUnusableRow(const std::vector<TRuleShocker>& Shockers) const {
     for (int Row = 0; Row < Count(); ++Row)
-        if (!WhyUnusable(Row, KnownShockerIds).empty())
+        if (!WhyUnusable(Row, Shockers).empty())
             return Row;
     return -1;
 }

@@ -263,4 +263,18 @@ TEST_F(IniDocumentTest, HugeFilesDoNotBreakIt) {
     EXPECT_THROW(Open(std::string(5 * 1024 * 1024, 'x')), std::runtime_error);
 }
 
+TEST_F(IniDocumentTest, ASectionsLinesMoveUnderAnotherNameAsTheyAre) {
+    TIniDocument Ini = Open("[A]\r\n; c\r\nk=1\r\n=stray\r\n[B]\r\nk=2\r\n");
+    const TIniDocument::TSectionBody A = Ini.ReadSectionBody("a");
+    Ini.WriteSectionBody("B", Ini.ReadSectionBody("B"));
+    EXPECT_FALSE(Ini.HasUnsavedChanges());
+    Ini.WriteSectionBody("B", A);
+    Ini.WriteSectionBody("C", Ini.ReadSectionBody("Missing"));
+    EXPECT_TRUE(Ini.HasUnsavedChanges());
+    EXPECT_EQ(Ini.ToBytes(), "[A]\r\n; c\r\nk=1\r\n=stray\r\n\r\n[B]\r\n; c\r\nk=1\r\n=stray\r\n\r\n[C]\r\n");
+    EXPECT_EQ(ErrorOf([&] { Ini.WriteSectionBody(";x", A); }),
+              "The section \";x\" cannot be written to \"" + Ini.FilePath() +
+                  "\": a section whose name begins with \";\" is a comment.");
+}
+
 } // namespace

@@ -118,6 +118,9 @@ TEST_F(RulesFormTest, AddsARuleThatTheEditorChecksOnOKAndTheScheduleAsTyped) {
     WhenModalShows([](QDialog& Editor) {
         Type(Editor, "NameEdit", "Videos");
         Click(Find<QPushButton>(&Editor, "OKButton"));
+        // A no-break space is a blank too: such a rule would find nothing.
+        Type(Editor, "TitleSearchTextEdit", QString::fromUtf8(" \u00A0 "));
+        Click(Find<QPushButton>(&Editor, "OKButton"));
         Type(Editor, "TitleSearchTextEdit", "YouTube");
         Find<QComboBox>(&Editor, "StimulusTypeComboBox")->setCurrentIndex(stZap);
         Find<QSpinBox>(&Editor, "IntensitySpinEdit")->setValue(55);
@@ -141,6 +144,7 @@ TEST_F(RulesFormTest, AddsARuleThatTheEditorChecksOnOKAndTheScheduleAsTyped) {
     EXPECT_EQ(ErrorTexts(),
               (std::vector<QString>{
                   "The rule \"Videos\" needs a text to find.",
+                  "The rule \"Videos\" needs a text to find: blanks alone find nothing.",
                   "The rule \"Videos\" needs at least one shocker.",
                   "The schedule of the rule \"Videos\" cannot be used. The span \"Mon,Fri "
                   "20:00-25:00\" ends at \"25:00\", which is not a time of day from 00:00 to 24:00.",
@@ -180,6 +184,50 @@ TEST_F(RulesFormTest, OnlyTheScheduleOfTheMainWindowsRuleIsEditedHere) {
     Select(2);
     Click(TestButton);
     EXPECT_EQ(Tested, (std::vector<std::string>{"Main window", "Lunch"}));
+}
+
+TEST_F(RulesFormTest, SaysAboveTheListWhichValuesInTheFileCannotBeUsed) {
+    auto* Label = Find<QLabel>(&Form, "SettingsProblemLabel");
+    EXPECT_FALSE(Label->isVisible());
+    Form.ShowSettingsProblems(
+        {"The rule \"Evening\": \"Intensity=15%\" in [Rule1] is not a whole number from 1 to "
+         "100.",
+         "The rule \"Lunch\": \"Enabled=no\" in [Rule2] is not 0 or 1."});
+    EXPECT_TRUE(Label->isVisible());
+    EXPECT_EQ(Label->text(),
+              "Some values of the rules in the settings file cannot be used, so the rules show their "
+              "defaults; OK leaves a value you do not change as the file has it. The rule "
+              "\"Evening\": \"Intensity=15%\" in [Rule1] is not a whole number from 1 to 100. The "
+              "rule \"Lunch\": \"Enabled=no\" in [Rule2] is not 0 or 1.");
+    Form.ShowSettingsProblems({});
+    EXPECT_FALSE(Label->isVisible());
+}
+
+class RulesFormWithAShockerTwiceTest : public RulesFormTest {
+protected:
+    RulesFormWithAShockerTwiceTest()
+        : RulesFormTest({Rule("Evening"), Rule("Lunch", {"{A}", "{B}", "{A}"})}) {}
+};
+
+TEST_F(RulesFormWithAShockerTwiceTest, OKRefusesARuleThatNamesAShockerTwiceUntilItIsEdited) {
+    Click(OKButton);
+    EXPECT_TRUE(Form.isVisible());
+    EXPECT_EQ(ErrorTexts(),
+              std::vector<QString>{"The rule \"Lunch\" names the shocker \"Band\" twice; a rule "
+                                   "sends each of its shockers one stimulus per match."});
+    EXPECT_EQ(ListBox->currentRow(), 2);
+
+    // The editor shows each shocker once, and gives it back once.
+    WhenModalShows([](QDialog& Editor) {
+        auto* Box = Find<QListWidget>(&Editor, "ShockersListBox");
+        EXPECT_EQ(Box->item(0)->checkState(), Qt::Checked);
+        EXPECT_EQ(Box->item(1)->checkState(), Qt::Checked);
+        Click(Find<QPushButton>(&Editor, "OKButton"));
+    });
+    Click(EditButton);
+    EXPECT_EQ(Form.GetRules()[2].ShockerIds, (std::vector<std::string>{"{A}", "{B}"}));
+    Click(OKButton);
+    EXPECT_EQ(Form.result(), QDialog::Accepted);
 }
 
 class RulesFormWithAGoneShockerTest : public RulesFormTest {

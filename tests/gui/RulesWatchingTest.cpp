@@ -15,6 +15,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 
@@ -160,6 +161,40 @@ TEST_F(RulesWatchingTest, AFileWithoutRulesKeepsItsBytesThroughWatchingAndTheRul
     });
     Find<QAction>(&Window, "RulesMenuItem")->trigger();
     EXPECT_EQ(DataFolder.ReadDataFile("settings.dat"), Before);
+}
+
+TEST_F(RulesWatchingTest, TheRulesDialogNamesValuesThatCannotBeUsedAndOKWritesOnlyWhatChanged) {
+    // Written by hand, with comments, a key of another program and values that cannot be used.
+    const std::string Evening =
+        "[Rule1]\r\n; mine\r\nName=Evening\r\nTitleSearchText=Video\r\nIntensity=15%\r\n"
+        "ShockerIds=a\r\nColour=red\r\n";
+    const std::string Lunch =
+        "[Rule2]\r\nName=Lunch\r\nTitleSearchText=Menu\r\nShockerIds=b\r\nEnabled=no\r\n";
+    DataFolder.WriteDataFile("settings.dat",
+                             "[General]\r\nShowWelcomeMessage=0\r\n\r\n" + Evening + "\r\n" + Lunch);
+    TNudgekitWindow Window(Endpoints);
+    QString Shown;
+    WhenModalShows([&Shown](QDialog& Rules) {
+        Shown = Find<QLabel>(&Rules, "SettingsProblemLabel")->text();
+        QTest::mouseClick(Find<QPushButton>(&Rules, "OKButton"), Qt::LeftButton);
+    });
+    Find<QAction>(&Window, "RulesMenuItem")->trigger();
+    EXPECT_THAT(
+        Shown.toStdString(),
+        testing::HasSubstr("The rule \"Evening\": \"Intensity=15%\" in [Rule1] is not a whole number from 1 "
+                           "to 100. The rule \"Lunch\": \"Enabled=no\" in [Rule2] is not 0 or 1."));
+    EXPECT_THAT(DataFolder.ReadDataFile("settings.dat"), testing::HasSubstr(Evening + "\r\n" + Lunch));
+
+    // Switching the second rule off writes that switch alone.
+    WhenModalShows([](QDialog& Rules) {
+        Find<QListWidget>(&Rules, "RuleListBox")->item(2)->setCheckState(Qt::Unchecked);
+        QTest::mouseClick(Find<QPushButton>(&Rules, "OKButton"), Qt::LeftButton);
+    });
+    Find<QAction>(&Window, "RulesMenuItem")->trigger();
+    EXPECT_THAT(DataFolder.ReadDataFile("settings.dat"),
+                testing::HasSubstr(Evening +
+                                   "\r\n[Rule2]\r\nName=Lunch\r\nTitleSearchText=Menu\r\nShockerIds=b\r\n"
+                                   "Enabled=0\r\n"));
 }
 
 } // namespace

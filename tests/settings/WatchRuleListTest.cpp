@@ -50,31 +50,45 @@ TEST(WatchRuleList, TheMainWindowsRuleStaysFirstAndOn) {
     EXPECT_EQ(List.MainRule().Schedule, "Sat 10:00-12:00");
     List.Replace(3, Edited);
     EXPECT_EQ(List.OtherRules().back(), Edited);
+
+    // Each rule knows where it was read from, wherever it moves; a new one was read from nowhere.
+    std::vector<int> Origins;
+    for (const TEditedWatchRule& Each : List.EditedRules())
+        Origins.push_back(Each.Origin);
+    EXPECT_EQ(Origins, (std::vector<int>{2, 1, -1}));
 }
 
 TEST(WatchRuleList, SaysWhyARuleCannotBeUsed) {
+    const std::vector<TRuleShocker> Shockers{{"{A}", "Band"}, {"{C}", "Collar"}};
     TStoredWatchRule NoText = Rule("No text");
     NoText.TitleSearchText.clear();
     TStoredWatchRule BadSchedule = Rule("Late");
     BadSchedule.Schedule = "Mon 10:00-10:00";
     TStoredWatchRule MainWithoutShocker = Rule("mine", {});
     MainWithoutShocker.Schedule = "Sun 9:00-10:00";
-    const TWatchRuleList List(MainWithoutShocker, {Rule("Fine"), Rule(""), NoText, Rule("None", {}),
-                                                   Rule("Gone", {"{A}", "{B}"}), BadSchedule});
+    TStoredWatchRule Blanks = Rule("Blanks");
+    Blanks.TitleSearchText = " \u00A0\t";
+    const TWatchRuleList List(MainWithoutShocker, {Rule("Fine"), Rule(""), NoText, Blanks, Rule("None", {}),
+                                                   Rule("Gone", {"{A}", "{B}"}),
+                                                   Rule("Twice", {"{A}", "{C}", "{A}"}), BadSchedule});
     const std::string Expected[] = {
         "",
         "",
         "A rule needs a name.",
         "The rule \"No text\" needs a text to find.",
+        "The rule \"Blanks\" needs a text to find: blanks alone find nothing.",
         "The rule \"None\" needs at least one shocker.",
         "The rule \"Gone\" uses a shocker that is no longer in the shocker list.",
+        "The rule \"Twice\" names the shocker \"Band\" twice; a rule sends each of its shockers one stimulus "
+        "per "
+        "match.",
         "The schedule of the rule \"Late\" cannot be used. The span \"Mon 10:00-10:00\" starts and ends at "
         "the "
         "same time; a span needs two different times.",
     };
     for (int Row = 0; Row < List.Count(); ++Row)
-        EXPECT_EQ(List.WhyUnusable(Row, {"{A}"}), Expected[Row]) << Row;
-    EXPECT_EQ(List.FirstUnusableRow({"{A}"}), 2);
+        EXPECT_EQ(List.WhyUnusable(Row, Shockers), Expected[Row]) << Row;
+    EXPECT_EQ(List.FirstUnusableRow(Shockers), 2);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "settings/WatchRuleSettings.h"
 #include "settings/MainWindowChoices.h"
 #include "settings/Settings.h"
+#include "settings/WatchRuleList.h"
 #include "support/ErrorOf.h"
 #include "support/TempDataFolder.h"
 
@@ -33,6 +34,14 @@ const std::string EveningVideoSection = "[Rule1]\r\nName=Evening video\r\nTitleS
                                         "\r\nEnabled=1\r\n"
                                         "Schedule=Mon,Tue,Wed,Thu,Fri 20:00-23:30; Sat,Sun 10:00-02:00\r\n";
 
+// The rules as the Rules dialog gives them back when it changed none: each from where it was read.
+std::vector<TEditedWatchRule> AsRead(const std::vector<TStoredWatchRule>& Rules) {
+    std::vector<TEditedWatchRule> Edited;
+    for (const TStoredWatchRule& Rule : Rules)
+        Edited.push_back({Rule, static_cast<int>(Edited.size())});
+    return Edited;
+}
+
 // Loads and saves as the program does: the main window's choices, and with Rules also its schedule and the
 // rules.
 void LoadAndSave(bool Rules) {
@@ -43,7 +52,7 @@ void LoadAndSave(bool Rules) {
     TMainWindowChoices::ReadFrom(Settings).WriteTo(Settings);
     if (Rules) {
         WriteMainWindowSchedule(Settings, Schedule);
-        WriteWatchRules(Settings, Read);
+        WriteWatchRules(Settings, AsRead(Read));
     }
     Settings.Save();
 }
@@ -94,7 +103,7 @@ TEST(WatchRuleSettings, WritesRulesAfterTheMainWindowAndReadsThemBack) {
     {
         TSettings Settings;
         WriteMainWindowSchedule(Settings, "Sat 10:00-12:00");
-        WriteWatchRules(Settings, {EveningVideo(), Second});
+        WriteWatchRules(Settings, {{EveningVideo()}, {Second}});
         Settings.Save();
     }
     EXPECT_EQ(
@@ -111,11 +120,12 @@ TEST(WatchRuleSettings, WritesRulesAfterTheMainWindowAndReadsThemBack) {
 
 TEST(WatchRuleSettings, ReadsRulesInNumberOrderWithDefaultsAndKeepsUnknownKeys) {
     TTempDataFolder Data;
-    Data.WriteDataFile("settings.dat",
-                       MainWindow + "[Rule2]\r\nTitleSearchText=Reddit\r\nShockerIds= " + Collar +
-                           " ,\r\nColour=red\r\n[Rule10]\r\nTitleSearchText=Ten\r\nShockerIds=" + Band +
-                           "\r\n[Rule1]\r\nName=First\r\nTitleSearchText=One\r\n" + "ShockerIds=" + Band +
-                           "\r\n[Rule01]\r\nTitleSearchText=Not a rule\r\n");
+    Data.WriteDataFile(
+        "settings.dat",
+        MainWindow + "[Rule2]\r\nTitleSearchText=Reddit\r\nShockerIds= " + Collar +
+            " ,\r\nColour=red\r\n[Rule10]\r\nTitleSearchText=Ten\r\nShockerIds=" + Band +
+            "\r\n[Rule1]\r\nName=First\r\nTitleSearchText=One\r\n" + "ShockerIds=" + Band +
+            "\r\n[Rules]\r\nTitleSearchText=Not a rule\r\n[Rule1x]\r\nTitleSearchText=Nor this\r\n");
     const std::vector<TStoredWatchRule> Rules = ReadWatchRules(TSettings(), KnownIds);
     ASSERT_EQ(Rules.size(), 3u);
     EXPECT_EQ(Rules[0].Name, "First");
@@ -129,66 +139,150 @@ TEST(WatchRuleSettings, ReadsRulesInNumberOrderWithDefaultsAndKeepsUnknownKeys) 
     EXPECT_EQ(Rules[2].TitleSearchText, "Ten");
 }
 
-TEST(WatchRuleSettings, RemovingARuleRenumbersTheLaterOnesWithTheirUnknownKeys) {
+TEST(WatchRuleSettings, TheDialogsChangesRewriteOnlyWhatChangedAndRulesKeepTheirLines) {
     TTempDataFolder Data;
-    const std::string Rule = "TitleSearchText=x\r\nStimulusType=0\r\nIntensity=70\r\nShockerIds=" + Band +
-                             "\r\nEnabled=1\r\nSchedule=\r\n";
-    const std::string Before = MainWindow + "\r\n[Rule1]\r\nName=A\r\n" + Rule + "\r\n[Rule2]\r\nName=B\r\n" +
-                               Rule + "\r\n[Rule3]\r\nName=C\r\n" + Rule +
-                               "Colour=red\r\n\r\n[Window]\r\nLeft=1\r\n";
-    Data.WriteDataFile("settings.dat", Before);
-    {
+    // Written by hand: comments, a key this program does not know, a stray line and values that cannot be
+    // used, which the dialog shows as their defaults.
+    const std::string A =
+        "[Rule1]\r\n; the evening\r\nName=A\r\nTitleSearchText=x\r\nIntensity=15%\r\nShockerIds=" + Band +
+        ", " + Band + "\r\nEnabled=no\r\nColour=red\r\n";
+    const std::string B =
+        "[Rule2]\r\nName=B\r\n; keep\r\nTitleSearchText=y\r\nShockerIds=" + Band + "\r\n=stray\r\n";
+    const std::string C = "[Rule3]\r\nName=C\r\nTitleSearchText=z\r\nShockerIds=" + Collar + "\r\n";
+    const std::string Window = "[Window]\r\nLeft=1\r\n";
+    const auto Write = [](const TWatchRuleList& List) {
         TSettings Settings;
-        std::vector<TStoredWatchRule> Rules = ReadWatchRulesToEdit(Settings);
-        WriteWatchRules(Settings, Rules);
-        EXPECT_FALSE(Settings.ReadKeys("Rule3").empty());
+        WriteWatchRules(Settings, List.EditedRules());
         Settings.Save();
-        EXPECT_EQ(Data.ReadDataFile("settings.dat"), Before); // unchanged rules stay where they are
+    };
+    const auto Read = [] {
+        const TSettings Settings;
+        const TWatchRulesToEdit Read = ReadWatchRulesToEdit(Settings);
+        return TWatchRuleList(TStoredWatchRule(), Read.Rules);
+    };
 
-        Rules.erase(Rules.begin() + 1);
-        WriteWatchRules(Settings, Rules);
-        Settings.Save();
+    Data.WriteDataFile("settings.dat", MainWindow + "\r\n" + A + "\r\n" + B + "\r\n" + C + "\r\n" + Window);
+    {
+        const TSettings Settings;
+        EXPECT_EQ(
+            ReadWatchRulesToEdit(Settings).Problems,
+            (std::vector<std::string>{
+                "The rule \"A\": \"Intensity=15%\" in [Rule1] is not a whole number from 1 to 100.",
+                "The rule \"A\": \"ShockerIds=" + Band + ", " + Band + "\" in [Rule1] names the shocker \"" +
+                    Band + "\" twice; a rule sends each of its shockers one stimulus per match.",
+                "The rule \"A\": \"Enabled=no\" in [Rule1] is not 0 or 1."}));
     }
+    TWatchRuleList List = Read();
+    EXPECT_EQ(List[1].Intensity, 70);
+    EXPECT_TRUE(List[1].Enabled);
+    Write(List); // OK without a change
     EXPECT_EQ(Data.ReadDataFile("settings.dat"),
-              MainWindow + "\r\n[Window]\r\nLeft=1\r\n\r\n[Rule1]\r\nName=A\r\n" + Rule +
-                  "\r\n[Rule2]\r\nName=C\r\n" + Rule + "Colour=red\r\n");
+              MainWindow + "\r\n" + A + "\r\n" + B + "\r\n" + C + "\r\n" + Window);
+
+    // One value of one rule: that line alone changes, the other rules and values keep their bytes.
+    TStoredWatchRule Edited = List[2];
+    Edited.Intensity = 40;
+    List.Replace(2, Edited);
+    Write(List);
+    const std::string EditedB = "[Rule2]\r\nName=B\r\n; keep\r\nTitleSearchText=y\r\nShockerIds=" + Band +
+                                "\r\n=stray\r\nIntensity=40\r\n";
+    EXPECT_EQ(Data.ReadDataFile("settings.dat"),
+              MainWindow + "\r\n" + A + "\r\n" + EditedB + "\r\n" + C + "\r\n" + Window);
+
+    // Switching a rule off writes its switch in its place; removing one moves the later rules up a number
+    // with all their lines.
+    List = Read();
+    List.SetEnabled(1, false);
+    List.Remove(2);
+    Write(List);
+    const std::string OffA =
+        "[Rule1]\r\n; the evening\r\nName=A\r\nTitleSearchText=x\r\nIntensity=15%\r\nShockerIds=" + Band +
+        ", " + Band + "\r\nEnabled=0\r\nColour=red\r\n";
+    EXPECT_EQ(Data.ReadDataFile("settings.dat"),
+              MainWindow + "\r\n" + OffA +
+                  "\r\n[Rule2]\r\nName=C\r\nTitleSearchText=z\r\nShockerIds=" + Collar + "\r\n\r\n" + Window);
+
+    // Moving swaps the lines of the two sections; a new rule is written whole.
+    List = Read();
+    List.MoveUp(2);
+    TStoredWatchRule New = EveningVideo();
+    List.Add(New);
+    Write(List);
+    EXPECT_EQ(Data.ReadDataFile("settings.dat"),
+              MainWindow + "\r\n[Rule1]\r\nName=C\r\nTitleSearchText=z\r\nShockerIds=" + Collar + "\r\n\r\n" +
+                  "[Rule2]" + OffA.substr(7) + "\r\n" + Window + "\r\n" + EveningVideoSection.substr(0, 5) +
+                  "3" + EveningVideoSection.substr(6));
+    const TSettings Settings;
+    EXPECT_EQ(ReadWatchRulesToEdit(Settings).Rules, List.OtherRules());
 }
 
 TEST(WatchRuleSettings, ARuleThatCannotBeUsedFailsTheReadingNamingTheRuleAndTheKey) {
     struct TCase {
         std::string Section; // the lines of "[Rule1]" after its name
         std::string Problem;
+        std::string Header = "[Rule1]";
+        bool ToEdit = true; // the reader for the dialog says so too
+        std::string Advice = "Correct it in the Rules dialog or in the file.";
     };
     const std::string Ids = "ShockerIds=" + Band + "\r\n";
+    const std::string Text = "TitleSearchText=x\r\n";
     const TCase Cases[] = {
-        {Ids, "\"TitleSearchText=\" in [Rule1] has no text to find; a rule needs one"},
-        {"TitleSearchText=x\r\n", "\"ShockerIds=\" in [Rule1] names no shocker; a rule needs at least one"},
-        {"TitleSearchText=x\r\nShockerIds=" + Band + ",{gone}\r\n",
+        {Ids, "\"TitleSearchText=\" in [Rule1] has no text to find; a rule needs one."},
+        // The no-break space and the ideographic space find nothing either.
+        {"TitleSearchText=\xC2\xA0 \xE3\x80\x80\r\n" + Ids,
+         "\"TitleSearchText=\xC2\xA0 \xE3\x80\x80\" in [Rule1] holds blanks only, which find nothing; a rule "
+         "needs a text to find."},
+        {Text, "\"ShockerIds=\" in [Rule1] names no shocker; a rule needs at least one."},
+        {Text + "ShockerIds=" + Band + ",{gone}\r\n",
          "\"ShockerIds=" + Band +
-             ",{gone}\" in [Rule1] names the shocker \"{gone}\", which is not in the shocker list"},
-        {"TitleSearchText=x\r\n" + Ids + "Intensity=0\r\n",
-         "\"Intensity=0\" in [Rule1] is not a whole number from 1 to 100"},
-        {"TitleSearchText=x\r\n" + Ids + "Intensity=\r\n",
-         "\"Intensity=\" in [Rule1] is not a whole number from 1 to 100"},
-        {"TitleSearchText=x\r\n" + Ids + "StimulusType=3\r\n",
-         "\"StimulusType=3\" in [Rule1] is not 0 (Vibrate), 1 (Zap) or 2 (Beep)"},
-        {"TitleSearchText=x\r\n" + Ids + "Enabled=yes\r\n", "\"Enabled=yes\" in [Rule1] is not 0 or 1"},
-        {"TitleSearchText=x\r\n" + Ids + "Schedule=Mon 20:00-25:00\r\n",
-         "\"Schedule=Mon 20:00-25:00\" in [Rule1] cannot be read. The span \"Mon 20:00-25:00\" ends at "
-         "\"25:00\", "
-         "which is not a time of day from 00:00 to 24:00"},
-        {"TitleSearchText=x\r\n" + Ids + "\r\n[rule1]\r\nTitleSearchText=y\r\n", "[Rule1] appears twice"},
+             ",{gone}\" in [Rule1] names the shocker \"{gone}\", which is not in the shocker "
+             "list.",
+         "[Rule1]", false},
+        {Text + "ShockerIds=" + Band + ", " + Band + "," + Collar + "\r\n",
+         "\"ShockerIds=" + Band + ", " + Band + "," + Collar + "\" in [Rule1] names the shocker \"" + Band +
+             "\" twice; a rule sends each of its shockers one stimulus per match."},
+        {Text + Ids + "Intensity=0\r\n", "\"Intensity=0\" in [Rule1] is not a whole number from 1 to 100."},
+        {Text + Ids + "Intensity=\r\n", "\"Intensity=\" in [Rule1] is not a whole number from 1 to 100."},
+        {Text + Ids + "StimulusType=3\r\n",
+         "\"StimulusType=3\" in [Rule1] is not 0 (Vibrate), 1 (Zap) or 2 (Beep)."},
+        {Text + Ids + "Enabled=yes\r\n", "\"Enabled=yes\" in [Rule1] is not 0 or 1."},
+        {Text + Ids + "Schedule=Mon 20:00-25:00\r\n", "\"Schedule=Mon 20:00-25:00\" in [Rule1] cannot be "
+                                                      "read. The span \"Mon 20:00-25:00\" ends at \"25:00\", "
+                                                      "which is not a time of day from 00:00 to 24:00."},
+        {Text + Ids + "\r\n[rule1]\r\nTitleSearchText=y\r\n", "[Rule1] appears twice."},
+        // A section meant as a rule's that would not be read would leave its rule out without a word.
+        {Text + Ids,
+         "its section [Rule01] is not numbered as a rule's: a whole number from 1 to 999999 "
+         "without leading zeros, like [Rule1].",
+         "[Rule01]", true, "Correct the section's name in the file."},
+        {Text + Ids,
+         "its section [rule0] is not numbered as a rule's: a whole number from 1 to 999999 "
+         "without leading zeros, like [Rule1].",
+         "[rule0]", true, "Correct the section's name in the file."},
+        {Text + Ids,
+         "its section [Rule1000000] is not numbered as a rule's: a whole number from 1 to 999999 "
+         "without leading zeros, like [Rule1].",
+         "[Rule1000000]", true, "Correct the section's name in the file."},
     };
     for (const TCase& Case : Cases) {
         TTempDataFolder Data;
-        Data.WriteDataFile("settings.dat", MainWindow + "[Rule1]\r\nName=Evening\r\n" + Case.Section);
+        Data.WriteDataFile("settings.dat", MainWindow + Case.Header + "\r\nName=Evening\r\n" + Case.Section);
         const TSettings Settings;
         EXPECT_EQ(ErrorOf([&] { ReadWatchRules(Settings, KnownIds); }),
                   "The rule \"Evening\" in \"" + Data.DataFile("settings.dat").string() +
-                      "\" cannot be used: " + Case.Problem +
-                      ". Correct it in the Rules dialog or in the file.")
+                      "\" cannot be used: " + Case.Problem + " " + Case.Advice)
             << Case.Section;
-        EXPECT_NO_THROW(ReadWatchRulesToEdit(Settings));
+        // The dialog names each such value above its list.
+        std::vector<std::string> Problems;
+        EXPECT_NO_THROW(Problems = ReadWatchRulesToEdit(Settings).Problems);
+        if (Case.ToEdit) {
+            ASSERT_EQ(Problems.size(), 1u) << Case.Section;
+            EXPECT_TRUE(Problems[0].starts_with("The rule \"Evening\": " +
+                                                Case.Problem.substr(0, Case.Problem.size() - 1)))
+                << Problems[0];
+        } else {
+            EXPECT_TRUE(Problems.empty());
+        }
     }
 
     TTempDataFolder Data;
