@@ -2,10 +2,12 @@
 
 #include "gui/AddShockerForm.h"
 #include "gui/Application.h"
+#include "gui/ConnectionCheckRun.h"
 #include "gui/MessageBoxes.h"
 #include "gui/OpenShockTokenRequest.h"
 #include "gui/ShockerSettingRows.h"
 #include "gui/ValueListEditor.h"
+#include "shockers/ShockerConnectionCheck.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -18,6 +20,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -32,9 +35,13 @@ QPushButton* MakeButton(const QString& Caption, const QString& ObjectName, QWidg
     return Button;
 }
 
+// The row below the settings where "Check connection" says what it found, in up to three lines.
+constexpr int CheckConnectionRowHeight = 44;
+
 } // namespace
 
-TConfigureShockersForm::TConfigureShockersForm(QWidget* Owner) : QDialog(Owner) {
+TConfigureShockersForm::TConfigureShockersForm(QWidget* Owner, TServiceEndpoints Endpoints)
+    : QDialog(Owner), Endpoints(std::move(Endpoints)) {
     setObjectName("ConfigureShockersForm");
     setWindowTitle("Configure shockers");
 
@@ -84,6 +91,22 @@ TConfigureShockersForm::TConfigureShockersForm(QWidget* Owner) : QDialog(Owner) 
     TypeLayout->addWidget(GetTokenButton);
     SettingsLayout->addLayout(TypeLayout);
     SettingsLayout->addWidget(SettingsValueListEditor);
+    // Below the settings the check reads, the sentence beside the button.
+    CheckConnectionButton = MakeButton("Check connection", "CheckConnectionButton", SettingsPanel);
+    CheckConnectionLabel = new QLabel(SettingsPanel);
+    CheckConnectionLabel->setObjectName("CheckConnectionLabel");
+    CheckConnectionLabel->setWordWrap(true);
+    CheckConnectionLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    CheckConnectionLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto* CheckLayout = new QHBoxLayout;
+    CheckLayout->setContentsMargins(0, 0, 0, 0);
+    CheckLayout->setSpacing(8);
+    CheckLayout->addWidget(CheckConnectionButton, 0, Qt::AlignTop);
+    CheckLayout->addWidget(CheckConnectionLabel, 1);
+    auto* CheckRow = new QWidget(SettingsPanel);
+    CheckRow->setFixedHeight(CheckConnectionRowHeight);
+    CheckRow->setLayout(CheckLayout);
+    SettingsLayout->addWidget(CheckRow);
     SettingsLayout->addStretch();
 
     // The placeholder and the settings take turns in the same place.
@@ -109,9 +132,17 @@ TConfigureShockersForm::TConfigureShockersForm(QWidget* Owner) : QDialog(Owner) 
     connect(GetTokenButton, &QPushButton::clicked, this, &TConfigureShockersForm::GetTokenButtonClick);
     connect(TokenRequest, &TOpenShockTokenRequest::TokenReceived, this,
             &TConfigureShockersForm::TokenRequestTokenReceived);
+    connect(CheckConnectionButton, &QPushButton::clicked, this,
+            &TConfigureShockersForm::CheckConnectionButtonClick);
 
-    setFixedSize(634, 314);
+    // The settings' own height, and the row of "Check connection" below them.
+    setFixedSize(634, 314 + 8 + CheckConnectionRowHeight);
     UpdateSettingsPanel();
+}
+
+// The check's thread is joined before the rest goes: its result must not reach a dialog half destroyed.
+TConfigureShockersForm::~TConfigureShockersForm() {
+    ConnectionCheck.reset();
 }
 
 void TConfigureShockersForm::LoadShockers() {
@@ -147,6 +178,7 @@ void TConfigureShockersForm::ShockerListBoxSelectionChange() {
 }
 
 void TConfigureShockersForm::UpdateSettingsPanel() {
+    StopConnectionCheck();
     const int Index = SelectedIndex();
     RemoveButton->setEnabled(Index >= 0);
     SettingsPanel->setVisible(Index >= 0);
@@ -181,6 +213,7 @@ void TConfigureShockersForm::SettingChange() {
         return;
     TShocker& Shocker = Shockers[Index];
     ReadSettingRows(SettingsValueListEditor->Rows(), Shocker);
+    StopConnectionCheck();
     const QString Name = QString::fromStdString(Shocker.Name);
     if (ShockerListBox->item(Index)->text() != Name)
         ShockerListBox->item(Index)->setText(Name);
@@ -214,6 +247,29 @@ void TConfigureShockersForm::TokenRequestTokenReceived(const QString& Token) {
     const int Row = SettingsValueListEditor->RowOfLabel(ToQString(OpenShockTokenSettingLabel));
     if (Row >= 0)
         SettingsValueListEditor->item(Row, 1)->setText(Token);
+}
+
+void TConfigureShockersForm::CheckConnectionButtonClick() {
+    const int Index = SelectedIndex();
+    if (Index < 0)
+        return;
+    StopConnectionCheck();
+    CheckConnectionButton->setEnabled(false);
+    CheckConnectionLabel->setText("Checking the connection...");
+    ConnectionCheck = std::make_unique<TConnectionCheckRun>(
+        MakeConnectionCheck(Shockers[Index], Endpoints),
+        [this](const TConnectionCheckResult& Result) { ConnectionCheckDone(Result); });
+}
+
+void TConfigureShockersForm::ConnectionCheckDone(const TConnectionCheckResult& Result) {
+    CheckConnectionButton->setEnabled(true);
+    CheckConnectionLabel->setText(QString::fromStdString(Result.Sentence));
+}
+
+void TConfigureShockersForm::StopConnectionCheck() {
+    ConnectionCheck.reset();
+    CheckConnectionButton->setEnabled(true);
+    CheckConnectionLabel->clear();
 }
 
 void TConfigureShockersForm::AddButtonClick() {
@@ -251,8 +307,10 @@ void TConfigureShockersForm::RemoveButtonClick() {
 }
 
 void TConfigureShockersForm::reject() {
-    if (FormClose())
-        accept();
+    if (!FormClose())
+        return;
+    StopConnectionCheck();
+    accept();
 }
 
 bool TConfigureShockersForm::FormClose() {

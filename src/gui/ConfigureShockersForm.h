@@ -1,16 +1,20 @@
 #pragma once
 
+#include "devices/ServiceEndpoint.h"
 #include "shockers/Shockers.h"
 
 #include <QDialog>
 
+#include <memory>
 #include <string>
 
 class QLabel;
 class QListWidget;
 class QPushButton;
 class QWidget;
+class TConnectionCheckRun;
 class TOpenShockTokenRequest;
+struct TConnectionCheckResult;
 class TValueListEditor;
 
 // Where the user adds, removes, renames and sets up shockers. It edits a working list of its own, read
@@ -20,7 +24,9 @@ class TConfigureShockersForm : public QDialog {
     Q_OBJECT
 
 public:
-    explicit TConfigureShockersForm(QWidget* Owner);
+    // "Check connection" asks the services at Endpoints: the production ones unless a test says otherwise.
+    explicit TConfigureShockersForm(QWidget* Owner, TServiceEndpoints Endpoints = {});
+    ~TConfigureShockersForm() override;
 
     // Fills the dialog from the shocker list file; a file that cannot be read raises to the caller.
     void LoadShockers();
@@ -37,6 +43,11 @@ private:
     void SettingsValueListEditorSelectEditor(int Row, QWidget* Editor);
     void GetTokenButtonClick();
     void TokenRequestTokenReceived(const QString& Token);
+    void CheckConnectionButtonClick();
+    void ConnectionCheckDone(const TConnectionCheckResult& Result);
+    // Ends the check under way, if any, and clears what the last one said: it was about settings that are
+    // no longer shown.
+    void StopConnectionCheck();
     // True when every shocker is valid and the file was written.
     bool FormClose();
 
@@ -58,4 +69,10 @@ private:
     TOpenShockTokenRequest* TokenRequest;
     // The shocker the token under way is for: the user may select another before the browser returns.
     std::string TokenShockerId;
+
+    const TServiceEndpoints Endpoints;
+    QPushButton* CheckConnectionButton;
+    QLabel* CheckConnectionLabel;
+    // The check under way, or the last one, which has finished; for the shown shocker's settings.
+    std::unique_ptr<TConnectionCheckRun> ConnectionCheck;
 };

@@ -437,7 +437,7 @@ void TMainForm::VisitMyWebsiteMenuItemClick() {
 
 void TMainForm::ConfigureShockersButtonClick() {
     try {
-        TConfigureShockersForm ConfigureShockersForm(this);
+        TConfigureShockersForm ConfigureShockersForm(this, Endpoints);
         ConfigureShockersForm.LoadShockers();
         // The dialog returns Accepted only after it wrote the file, which is the only channel between its
         // working list and ours.

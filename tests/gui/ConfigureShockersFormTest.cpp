@@ -113,7 +113,8 @@ protected:
 TEST_F(ConfigureShockersFormTest, WithoutAFileShowsThePlaceholderAndWritesAnEmptyFileOnClose) {
     Open();
     EXPECT_EQ(Form.windowTitle(), "Configure shockers");
-    EXPECT_EQ(Form.size(), QSize(634, 314));
+    // The settings' height and the row of "Check connection" below them.
+    EXPECT_EQ(Form.size(), QSize(634, 314 + 8 + 44));
     EXPECT_EQ(ListBox->count(), 0);
     EXPECT_TRUE(Placeholder->isVisible());
     EXPECT_EQ(Placeholder->text(), "Create or select a shocker");

@@ -76,6 +76,11 @@ void TFakeHttpsServer::SetReply(TFakeHttpsReply Reply) {
     CurrentReply = std::move(Reply);
 }
 
+void TFakeHttpsServer::SetReplyFor(const std::string& Target, TFakeHttpsReply Reply) {
+    std::lock_guard Guard(Lock);
+    RepliesByTarget[Target] = std::move(Reply);
+}
+
 std::vector<std::string> TFakeHttpsServer::Requests() const {
     std::lock_guard Guard(Lock);
     return ReceivedRequests;
@@ -151,6 +156,11 @@ asio::awaitable<void> TFakeHttpsServer::Serve(tcp::socket Socket, TFakeHttpsRepl
                                       asio::use_awaitable);
         {
             std::lock_guard Guard(Lock);
+            const std::size_t TargetStart = Request.find(' ') + 1;
+            const std::string Target =
+                Request.substr(TargetStart, Request.find(' ', TargetStart) - TargetStart);
+            if (const auto Found = RepliesByTarget.find(Target); Found != RepliesByTarget.end())
+                Reply = Found->second;
             ReceivedRequests.push_back(std::move(Request));
         }
         RequestArrived.notify_all();

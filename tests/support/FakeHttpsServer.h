@@ -10,6 +10,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -61,6 +62,10 @@ public:
 
     // Applies to connections accepted from now on.
     void SetReply(TFakeHttpsReply Reply);
+    // Requests for Target (the request line's second word, "/1/shockers/own") get Reply instead, from now
+    // on. Only what follows the request counts: the action of a connection is the current reply's until
+    // its request is read.
+    void SetReplyFor(const std::string& Target, TFakeHttpsReply Reply);
 
     // Every complete request received so far (request line, headers and body), in order of arrival.
     std::vector<std::string> Requests() const;
@@ -85,6 +90,7 @@ private:
     mutable std::mutex Lock;
     mutable std::condition_variable RequestArrived;
     TFakeHttpsReply CurrentReply;
+    std::map<std::string, TFakeHttpsReply> RepliesByTarget;
     std::vector<std::string> ReceivedRequests;
     std::vector<std::string> ReceivedServerNames;
     std::vector<bool> Resumed;

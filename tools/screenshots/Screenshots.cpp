@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QEventLoop>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -100,6 +101,9 @@ int main(int Argc, char** Argv) {
     TConfigureShockersForm Configure(&MainForm);
     Configure.LoadShockers();
     Configure.findChild<QListWidget*>("ShockerListBox")->setCurrentRow(1);
+    // What "Check connection" says when the broker takes the credentials.
+    Configure.findChild<QLabel*>("CheckConnectionLabel")
+        ->setText("The PiShock broker accepts the user name and API key: it answered the PING.");
     Configure.show();
     Save(&Configure, Folder + "/configure-shockers.png");
     Configure.hide();
