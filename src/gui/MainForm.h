@@ -101,6 +101,7 @@ private:
     QMenu* BuyShockersMenuItem;
     QAction* BuyPavlokMenuItem;
     QAction* BuyPiShockMenuItem;
+    QAction* BuyOpenShockMenuItem;
     QMenu* SettingsMenuItem;
     QAction* OptionsMenuItem;
     QAction* RulesMenuItem;
@@ -110,6 +111,7 @@ private:
     QAction* ApiDocsSeparatorMenuItem;
     QAction* PavlokApiDocMenuItem;
     QAction* PiShockApiDocMenuItem;
+    QAction* OpenShockApiDocMenuItem;
     QAction* WebsiteSeparatorMenuItem;
     QAction* VisitMyWebsiteMenuItem;
 
@@ -154,9 +156,11 @@ private:
     void SendButtonClick();
     void BuyPavlokMenuItemClick();
     void BuyPiShockMenuItemClick();
+    void BuyOpenShockMenuItemClick();
     void GetColdTurkeyMenuItemClick();
     void PavlokApiDocMenuItemClick();
     void PiShockApiDocMenuItemClick();
+    void OpenShockApiDocMenuItemClick();
     void VisitMyWebsiteMenuItemClick();
 
     void ConfigureShockersButtonClick();
