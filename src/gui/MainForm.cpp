@@ -640,6 +640,8 @@ void TMainForm::ShowDeviceState(const QString& Text) {
 void TMainForm::SessionPauseChanged(std::optional<std::chrono::system_clock::time_point> End) {
     setWindowTitle(End ? BaseCaption + " - paused until " + QString::fromStdString(FormatClockTime(*End))
                        : BaseCaption);
+    if (End || RulesStatusLabel)
+        StatusLabel()->ShowPause(End);
     if (TrayIcon)
         TrayIcon->ShowPaused(End.has_value());
 }
@@ -810,20 +812,23 @@ void TMainForm::TestRule(const TStoredWatchRule& Rule) {
 }
 
 void TMainForm::FollowSchedules() {
-    const std::shared_ptr<TRuleSchedules> Schedules = Watching.Schedules();
-    if (!Schedules)
-        return;
+    if (const std::shared_ptr<TRuleSchedules> Schedules = Watching.Schedules())
+        StatusLabel()->Follow(Schedules);
+}
+
+TRulesStatusLabel* TMainForm::StatusLabel() {
     if (!RulesStatusLabel) {
+        // Beside the device's state, sharing the bar's width with it rather than pushing it aside.
         RulesStatusLabel = new TRulesStatusLabel(this);
-        statusBar()->addPermanentWidget(RulesStatusLabel);
+        statusBar()->addWidget(RulesStatusLabel, 2);
         connect(RulesStatusLabel, &TRulesStatusLabel::LineLogged, this,
                 [this](const std::string& Line) { Log(Line); });
         connect(RulesStatusLabel, &TRulesStatusLabel::StatusChanged, this, [this] {
             if (TrayIcon)
-                TrayIcon->SetStateLine(TrayStateLine(DeviceStateText));
+                TrayIcon->SetStateLine(Watching.Running() ? TrayStateLine(DeviceStateText) : QString());
         });
     }
-    RulesStatusLabel->Follow(Schedules);
+    return RulesStatusLabel;
 }
 
 QString TMainForm::TrayStateLine(const QString& DeviceState) const {

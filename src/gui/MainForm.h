@@ -209,6 +209,8 @@ private:
     void TestRule(const TStoredWatchRule& Rule);
     // Shows the rules' status in the status bar while watching follows their schedules.
     void FollowSchedules();
+    // The status bar's line on pauses and rules, made when there is first something to say.
+    TRulesStatusLabel* StatusLabel();
     // The tray icon's second line: the device's state, then the rules' status when there is one.
     QString TrayStateLine(const QString& DeviceState) const;
     // Created when watching first follows schedules.

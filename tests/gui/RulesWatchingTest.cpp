@@ -151,6 +151,7 @@ TEST_F(RulesWatchingTest, ABlankMainTextWatchesWithTheStoredRulesAloneWhileOneIs
     DataFolder.WriteDataFile("settings.dat", Rules + "Enabled=0\r\n");
     {
         TNudgekitWindow Window(Endpoints);
+        Find<QLineEdit>(&Window, "TitleSearchTextEdit")->clear();
         TMessageBoxScript Boxes;
         QTest::mouseClick(Find<QPushButton>(&Window, "WatchButton"), Qt::LeftButton);
         ASSERT_EQ(Boxes.Shown.size(), 1u);
@@ -159,6 +160,7 @@ TEST_F(RulesWatchingTest, ABlankMainTextWatchesWithTheStoredRulesAloneWhileOneIs
 
     DataFolder.WriteDataFile("settings.dat", Rules);
     TNudgekitWindow Window(Endpoints);
+    Find<QLineEdit>(&Window, "TitleSearchTextEdit")->clear();
     TMessageBoxScript Boxes;
     QTest::mouseClick(Find<QPushButton>(&Window, "WatchButton"), Qt::LeftButton);
     for (const auto& Box : Boxes.Shown)
