@@ -10,6 +10,7 @@
 #include "settings/WatchRuleSettings.h"
 #include "shockers/ShockerMaximum.h"
 
+#include <algorithm>
 #include <map>
 #include <stdexcept>
 #include <utility>
@@ -61,24 +62,33 @@ void TWatching::Start(const TWindowRule& WindowRule, TEngineSubscriber Tell,
     Setup.KeptSends = CountedSends;
     Setup.KeptLastSend = CountedLastSend;
 
-    // The window's choices are the first rule.
-    TWatchRule Rule;
-    Rule.Name = "Main window";
-    Rule.TitleSearchText = WindowRule.TitleSearchText;
-    if (Rule.TitleSearchText.empty())
-        throw std::runtime_error("No text to find entered. Enter the text to find in window titles.");
-    if (WindowRule.ShockerIndex < 0 || WindowRule.ShockerIndex >= Shockers.Count())
-        throw std::runtime_error("No shocker selected. Add one with \"Configure shockers\".");
-    const TShocker& Shocker = Shockers[WindowRule.ShockerIndex];
-    TRuleTarget Target;
-    Target.Device = MakeDevice(Shocker, Tell);
-    Target.ShockerName = Shocker.Name;
-    Target.Maximum = ShockerMaximum(Shocker);
-    Rule.Targets.push_back(std::move(Target));
-    Rule.Stimulus = WindowRule.Stimulus;
-    Rule.Intensity = WindowRule.Intensity;
-    Setup.Rules.push_back(std::move(Rule));
-    AddStoredRules(Setup, Tell);
+    // Read strictly, as the limits are: a rule that cannot be used stops watching with its sentence.
+    const TSchedule MainSchedule = TSchedule::Parse(ReadMainWindowSchedule(Settings));
+    const std::vector<TStoredWatchRule> Stored = ReadWatchRules(Settings, ShockerIds(Shockers));
+    // Someone who only keeps rules of their own leaves the window's text blank: then the window has no
+    // rule. Without a kept rule that watches, a blank text is a mistake to point out.
+    const bool AStoredRuleWatches =
+        std::any_of(Stored.begin(), Stored.end(), [](const TStoredWatchRule& Kept) { return Kept.Enabled; });
+    if (!WindowRule.TitleSearchText.empty() || !AStoredRuleWatches) {
+        // The window's choices are the first rule.
+        TWatchRule Rule;
+        Rule.Name = "Main window";
+        Rule.TitleSearchText = WindowRule.TitleSearchText;
+        if (Rule.TitleSearchText.empty())
+            throw std::runtime_error("No text to find entered. Enter the text to find in window titles.");
+        if (WindowRule.ShockerIndex < 0 || WindowRule.ShockerIndex >= Shockers.Count())
+            throw std::runtime_error("No shocker selected. Add one with \"Configure shockers\".");
+        const TShocker& Shocker = Shockers[WindowRule.ShockerIndex];
+        TRuleTarget Target;
+        Target.Device = MakeDevice(Shocker, Tell);
+        Target.ShockerName = Shocker.Name;
+        Target.Maximum = ShockerMaximum(Shocker);
+        Rule.Targets.push_back(std::move(Target));
+        Rule.Stimulus = WindowRule.Stimulus;
+        Rule.Intensity = WindowRule.Intensity;
+        Setup.Rules.push_back(std::move(Rule));
+    }
+    AddStoredRules(Setup, Tell, Stored, MainSchedule);
     if (const TWarnFirstOptions WarnFirst = Settings.WarnFirstOptions(); WarnFirst.Enabled)
         Setup.WarnBeforeZap =
             TZapWarning{WarnFirst.Stimulus, WarnFirst.Intensity, std::chrono::seconds(WarnFirst.Seconds)};
@@ -103,19 +113,19 @@ void TWatching::Start(const TWindowRule& WindowRule, TEngineSubscriber Tell,
     RunningLimits = Limits;
 }
 
-void TWatching::AddStoredRules(TEngineSetup& Setup, const TEngineSubscriber& Tell) {
-    // Read strictly, as the limits are: a rule that cannot be used stops watching with its sentence.
-    const TSchedule MainSchedule = TSchedule::Parse(ReadMainWindowSchedule(Settings));
-    const std::vector<TStoredWatchRule> Stored = ReadWatchRules(Settings, ShockerIds(Shockers));
+void TWatching::AddStoredRules(TEngineSetup& Setup, const TEngineSubscriber& Tell,
+                               const std::vector<TStoredWatchRule>& Stored, const TSchedule& MainSchedule) {
     RuleSchedules.reset();
     if (Stored.empty() && MainSchedule.IsAlways())
-        return; // the window's rule alone, always on: watching as it always was
+        return; // the window's rule alone, always on: no schedules to follow
 
     std::vector<TRuleSchedules::TEntry> Entries;
-    Entries.push_back({Setup.Rules.front().Name, true, MainSchedule});
     // Each engine rule is known by its first device, which is made for it alone.
     std::map<const IStimulusDevice*, std::size_t> EntryOf;
-    EntryOf[Setup.Rules.front().Targets.front().Device.get()] = 0;
+    if (!Setup.Rules.empty()) {
+        Entries.push_back({Setup.Rules.front().Name, true, MainSchedule});
+        EntryOf[Setup.Rules.front().Targets.front().Device.get()] = 0;
+    }
     for (const TStoredWatchRule& Kept : Stored) {
         Entries.push_back({Kept.Name, Kept.Enabled, TSchedule::Parse(Kept.Schedule)});
         if (!Kept.Enabled)

@@ -4,8 +4,10 @@
 #include "devices/StimulusDevice.h"
 #include "engine/WatchEngine.h"
 #include "gui/WatchingControl.h"
+#include "schedule/Schedule.h"
 #include "settings/BackgroundFileWriter.h"
 #include "settings/Settings.h"
+#include "settings/WatchRuleSettings.h"
 #include "shockers/Shockers.h"
 
 #include <cstdint>
@@ -35,10 +37,11 @@ public:
     std::shared_ptr<TRuleSchedules> Schedules() const override { return RuleSchedules; }
 
 private:
-    // Adds the enabled rules kept in the settings after the window's own (already in Setup) and makes their
-    // schedules decide when each may fire. Raises, changing nothing outside Setup, when a rule cannot be
-    // used.
-    void AddStoredRules(TEngineSetup& Setup, const TEngineSubscriber& Tell);
+    // Adds the enabled rules kept in the settings after the window's own (in Setup when it has one) and
+    // makes their schedules, and the window rule's, decide when each may fire. Raises, changing nothing
+    // outside Setup, when a rule cannot be used.
+    void AddStoredRules(TEngineSetup& Setup, const TEngineSubscriber& Tell,
+                        const std::vector<TStoredWatchRule>& Stored, const TSchedule& MainSchedule);
     std::shared_ptr<IStimulusDevice> MakeDevice(const TShocker& Shocker, const TEngineSubscriber& Tell) const;
 
     TSettings& Settings;

@@ -123,6 +123,7 @@ void TMainForm::CreateMainMenu() {
     BuyShockersMenuItem->setObjectName("BuyShockersMenuItem");
     BuyPavlokMenuItem = AddItem(BuyShockersMenuItem, "BuyPavlokMenuItem", "Buy a Pavlok");
     BuyPiShockMenuItem = AddItem(BuyShockersMenuItem, "BuyPiShockMenuItem", "Buy a PiShock");
+    BuyOpenShockMenuItem = AddItem(BuyShockersMenuItem, "BuyOpenShockMenuItem", "Buy an OpenShock");
 
     SettingsMenuItem = MainMenu->addMenu("Settings");
     SettingsMenuItem->setObjectName("SettingsMenuItem");
@@ -136,6 +137,7 @@ void TMainForm::CreateMainMenu() {
     ApiDocsSeparatorMenuItem = AddSeparator(HelpMenuItem, "ApiDocsSeparatorMenuItem");
     PavlokApiDocMenuItem = AddItem(HelpMenuItem, "PavlokApiDocMenuItem", "Pavlok API documentation");
     PiShockApiDocMenuItem = AddItem(HelpMenuItem, "PiShockApiDocMenuItem", "PiShock API documentation");
+    OpenShockApiDocMenuItem = AddItem(HelpMenuItem, "OpenShockApiDocMenuItem", "OpenShock API documentation");
     WebsiteSeparatorMenuItem = AddSeparator(HelpMenuItem, "WebsiteSeparatorMenuItem");
     VisitMyWebsiteMenuItem = AddItem(HelpMenuItem, "VisitMyWebsiteMenuItem", "Visit my website");
 }
@@ -270,6 +272,7 @@ void TMainForm::ConnectEvents() {
             Handler(&TMainForm::ConfigureShockersButtonClick));
     connect(BuyPavlokMenuItem, &QAction::triggered, this, Handler(&TMainForm::BuyPavlokMenuItemClick));
     connect(BuyPiShockMenuItem, &QAction::triggered, this, Handler(&TMainForm::BuyPiShockMenuItemClick));
+    connect(BuyOpenShockMenuItem, &QAction::triggered, this, Handler(&TMainForm::BuyOpenShockMenuItemClick));
     connect(OptionsMenuItem, &QAction::triggered, this, Handler(&TMainForm::OptionsMenuItemClick));
     connect(RulesMenuItem, &QAction::triggered, this, Handler(&TMainForm::RulesMenuItemClick));
     connect(ShowWelcomeMessageMenuItem, &QAction::triggered, this,
@@ -279,6 +282,8 @@ void TMainForm::ConnectEvents() {
     connect(PavlokApiDocMenuItem, &QAction::triggered, this, Handler(&TMainForm::PavlokApiDocMenuItemClick));
     connect(PiShockApiDocMenuItem, &QAction::triggered, this,
             Handler(&TMainForm::PiShockApiDocMenuItemClick));
+    connect(OpenShockApiDocMenuItem, &QAction::triggered, this,
+            Handler(&TMainForm::OpenShockApiDocMenuItemClick));
     connect(VisitMyWebsiteMenuItem, &QAction::triggered, this,
             Handler(&TMainForm::VisitMyWebsiteMenuItemClick));
 }
@@ -420,6 +425,9 @@ void TMainForm::BuyPavlokMenuItemClick() {
 void TMainForm::BuyPiShockMenuItemClick() {
     OpenWebPage(BuyPiShockAddress);
 }
+void TMainForm::BuyOpenShockMenuItemClick() {
+    OpenWebPage(BuyOpenShockAddress);
+}
 void TMainForm::GetColdTurkeyMenuItemClick() {
     OpenWebPage(ColdTurkeyAddress);
 }
@@ -428,6 +436,9 @@ void TMainForm::PavlokApiDocMenuItemClick() {
 }
 void TMainForm::PiShockApiDocMenuItemClick() {
     OpenWebPage(PiShockApiDocAddress);
+}
+void TMainForm::OpenShockApiDocMenuItemClick() {
+    OpenWebPage(OpenShockApiDocAddress);
 }
 void TMainForm::VisitMyWebsiteMenuItemClick() {
     OpenWebPage(MyWebsiteAddress);
@@ -629,6 +640,8 @@ void TMainForm::ShowDeviceState(const QString& Text) {
 void TMainForm::SessionPauseChanged(std::optional<std::chrono::system_clock::time_point> End) {
     setWindowTitle(End ? BaseCaption + " - paused until " + QString::fromStdString(FormatClockTime(*End))
                        : BaseCaption);
+    if (End || RulesStatusLabel)
+        StatusLabel()->ShowPause(End);
     if (TrayIcon)
         TrayIcon->ShowPaused(End.has_value());
 }
@@ -806,20 +819,23 @@ void TMainForm::TestRule(const TStoredWatchRule& Rule) {
 }
 
 void TMainForm::FollowSchedules() {
-    const std::shared_ptr<TRuleSchedules> Schedules = Watching.Schedules();
-    if (!Schedules)
-        return;
+    if (const std::shared_ptr<TRuleSchedules> Schedules = Watching.Schedules())
+        StatusLabel()->Follow(Schedules);
+}
+
+TRulesStatusLabel* TMainForm::StatusLabel() {
     if (!RulesStatusLabel) {
+        // Beside the device's state, sharing the bar's width with it rather than pushing it aside.
         RulesStatusLabel = new TRulesStatusLabel(this);
-        statusBar()->addPermanentWidget(RulesStatusLabel);
+        statusBar()->addWidget(RulesStatusLabel, 2);
         connect(RulesStatusLabel, &TRulesStatusLabel::LineLogged, this,
                 [this](const std::string& Line) { Log(Line); });
         connect(RulesStatusLabel, &TRulesStatusLabel::StatusChanged, this, [this] {
             if (TrayIcon)
-                TrayIcon->SetStateLine(TrayStateLine(DeviceStateText));
+                TrayIcon->SetStateLine(Watching.Running() ? TrayStateLine(DeviceStateText) : QString());
         });
     }
-    RulesStatusLabel->Follow(Schedules);
+    return RulesStatusLabel;
 }
 
 QString TMainForm::TrayStateLine(const QString& DeviceState) const {

@@ -101,6 +101,7 @@ private:
     QMenu* BuyShockersMenuItem;
     QAction* BuyPavlokMenuItem;
     QAction* BuyPiShockMenuItem;
+    QAction* BuyOpenShockMenuItem;
     QMenu* SettingsMenuItem;
     QAction* OptionsMenuItem;
     QAction* RulesMenuItem;
@@ -110,6 +111,7 @@ private:
     QAction* ApiDocsSeparatorMenuItem;
     QAction* PavlokApiDocMenuItem;
     QAction* PiShockApiDocMenuItem;
+    QAction* OpenShockApiDocMenuItem;
     QAction* WebsiteSeparatorMenuItem;
     QAction* VisitMyWebsiteMenuItem;
 
@@ -154,9 +156,11 @@ private:
     void SendButtonClick();
     void BuyPavlokMenuItemClick();
     void BuyPiShockMenuItemClick();
+    void BuyOpenShockMenuItemClick();
     void GetColdTurkeyMenuItemClick();
     void PavlokApiDocMenuItemClick();
     void PiShockApiDocMenuItemClick();
+    void OpenShockApiDocMenuItemClick();
     void VisitMyWebsiteMenuItemClick();
 
     void ConfigureShockersButtonClick();
@@ -205,6 +209,8 @@ private:
     void TestRule(const TStoredWatchRule& Rule);
     // Shows the rules' status in the status bar while watching follows their schedules.
     void FollowSchedules();
+    // The status bar's line on pauses and rules, made when there is first something to say.
+    TRulesStatusLabel* StatusLabel();
     // The tray icon's second line: the device's state, then the rules' status when there is one.
     QString TrayStateLine(const QString& DeviceState) const;
     // Created when watching first follows schedules.

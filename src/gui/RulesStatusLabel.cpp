@@ -1,6 +1,8 @@
 #include "gui/RulesStatusLabel.h"
 
+#include "schedule/LocalTimeZone.h"
 #include "schedule/RuleSchedules.h"
+#include "schedule/RulesStatus.h"
 
 #include <QTimer>
 
@@ -25,15 +27,18 @@ TRulesStatusLabel::TRulesStatusLabel(QWidget* Parent) : QLabel(Parent), Timer(ne
 
 void TRulesStatusLabel::Follow(std::shared_ptr<TRuleSchedules> Followed) {
     Schedules = std::move(Followed);
-    if (!Schedules)
-        return StopFollowing();
+    Update();
+}
+
+void TRulesStatusLabel::ShowPause(std::optional<std::chrono::system_clock::time_point> End) {
+    PauseEnd = End;
     Update();
 }
 
 void TRulesStatusLabel::StopFollowing() {
     Schedules.reset();
-    Timer->stop();
-    hide();
+    PauseEnd.reset();
+    Update();
 }
 
 QString TRulesStatusLabel::Status() const {
@@ -41,15 +46,24 @@ QString TRulesStatusLabel::Status() const {
 }
 
 void TRulesStatusLabel::Update() {
-    if (!Schedules)
-        return;
     const auto Now = std::chrono::system_clock::now();
-    for (const std::string& Line : Schedules->Update(Now))
-        emit LineLogged(Line);
-    const QString Status = QString::fromStdString(Schedules->Status(Now));
+    std::string Text;
+    if (PauseEnd)
+        Text = FormatPauseStatus(*PauseEnd, Now, TSystemLocalTimeZone());
+    if (Schedules) {
+        for (const std::string& Line : Schedules->Update(Now))
+            emit LineLogged(Line);
+        if (const std::string Rules = Schedules->Status(Now); !Rules.empty())
+            Text += (Text.empty() ? "" : " ") + Rules;
+    }
+    const QString Status = QString::fromStdString(Text);
     setText(Status);
+    setToolTip(Status);
     setVisible(!Status.isEmpty());
     emit StatusChanged();
+    Timer->stop();
+    if (!Schedules)
+        return;
     auto Wait = LongestScheduleWait;
     if (const auto Next = Schedules->NextChange())
         Wait = std::clamp(std::chrono::ceil<std::chrono::milliseconds>(*Next - Now),

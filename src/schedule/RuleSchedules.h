@@ -30,7 +30,7 @@ public:
     std::vector<std::string> Update(std::chrono::system_clock::time_point Now);
     // When a schedule next opens or closes; none when none will.
     std::optional<std::chrono::system_clock::time_point> NextChange() const { return Tracker.NextChange(); }
-    // "2 of 3 rules watching; ..."; empty for the main window's rule alone without a schedule.
+    // "Watching: Main window, Evening. ..."; empty for the main window's rule alone without a schedule.
     std::string Status(std::chrono::system_clock::time_point Now) const;
 
 private:

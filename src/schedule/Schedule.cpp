@@ -50,6 +50,18 @@ std::string FormatTime(int Minutes) {
     return Text;
 }
 
+// The day Name names, Monday 0: its short name or its full name, in any case.
+std::size_t DayIndex(std::string_view Span, std::string_view Name) {
+    for (std::size_t Index = 0; Index < WeekDayNames.size(); ++Index)
+        if (EqualsIgnoringAsciiCase(Name, WeekDayNames[Index]) ||
+            EqualsIgnoringAsciiCase(Name, FullWeekDayNames[Index]))
+            return Index;
+    Fail(Span, Name.empty() ? std::string("has a day missing in a range of days.")
+                            : "names " + Quoted(Name) +
+                                  ", which is not a day; the days are Mon, Tue, Wed, Thu, Fri, Sat and Sun "
+                                  "(or Monday to Sunday), and Mon-Fri names the days from one to the other.");
+}
+
 TScheduleSpan ParseSpan(std::string_view Span) {
     const auto FirstDigit = std::find_if(Span.begin(), Span.end(), IsDigit);
     if (FirstDigit == Span.end())
@@ -62,16 +74,19 @@ TScheduleSpan ParseSpan(std::string_view Span) {
     TScheduleSpan Result;
     for (std::string_view Rest = DayText;;) {
         const std::size_t Comma = std::min(Rest.find(','), Rest.size());
-        const std::string_view Name = TrimBlanks(Rest.substr(0, Comma));
-        const auto Found =
-            std::find_if(WeekDayNames.begin(), WeekDayNames.end(),
-                         [Name](std::string_view Day) { return EqualsIgnoringAsciiCase(Day, Name); });
-        if (Found == WeekDayNames.end())
-            Fail(Span, Name.empty()
-                           ? std::string("has a day missing between commas.")
-                           : "names " + Quoted(Name) +
-                                 ", which is not a day; the days are Mon, Tue, Wed, Thu, Fri, Sat and Sun.");
-        Result.Days[static_cast<std::size_t>(Found - WeekDayNames.begin())] = true;
+        const std::string_view Days = TrimBlanks(Rest.substr(0, Comma));
+        if (Days.empty())
+            Fail(Span, "has a day missing between commas.");
+        // "Fri-Mon" wraps over the weekend.
+        const std::size_t Dash = std::min(Days.find('-'), Days.size());
+        const std::size_t First = DayIndex(Span, TrimBlanks(Days.substr(0, Dash)));
+        const std::size_t Last =
+            Dash == Days.size() ? First : DayIndex(Span, TrimBlanks(Days.substr(Dash + 1)));
+        for (std::size_t Index = First;; Index = (Index + 1) % WeekDayNames.size()) {
+            Result.Days[Index] = true;
+            if (Index == Last)
+                break;
+        }
         if (Comma == Rest.size())
             break;
         Rest.remove_prefix(Comma + 1);
@@ -79,6 +94,10 @@ TScheduleSpan ParseSpan(std::string_view Span) {
 
     std::string Times;
     std::copy_if(FirstDigit, Span.end(), std::back_inserter(Times), [](char C) { return !IsBlank(C); });
+    // "Mon 10:00-12:00, Tue 14:00-16:00": two spans that a comma cannot part, since commas part days.
+    if (const std::size_t Comma = Times.find(','); Comma != std::string::npos)
+        Fail(Span, "goes on after a comma; separate spans with ';', like \"Mon 10:00-12:00; Tue "
+                   "14:00-16:00\".");
     const std::size_t Dash = Times.find('-');
     if (Dash == std::string::npos)
         Fail(Span, "needs the time it starts and the time it ends, like \"20:00-23:30\".");

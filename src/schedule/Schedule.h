@@ -13,6 +13,8 @@
 // The days as a schedule's text names them, Monday first.
 inline constexpr std::array<std::string_view, 7> WeekDayNames{"Mon", "Tue", "Wed", "Thu",
                                                               "Fri", "Sat", "Sun"};
+inline constexpr std::array<std::string_view, 7> FullWeekDayNames{
+    "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
 
 // A schedule's text cannot be used; what() says what is wrong with it, as a finished sentence.
 class EScheduleError : public std::runtime_error {
@@ -51,8 +53,9 @@ public:
     explicit TSchedule(std::vector<TScheduleSpan> Spans);
 
     // The text form, spans separated by ";": "Mon,Tue,Wed,Thu,Fri 20:00-23:30; Sat,Sun 10:00-02:00". Blank
-    // text is always. Day names and blanks are read loosely; anything that is not understood raises
-    // EScheduleError, naming what is wrong.
+    // text is always. Days may be short or full names in any case, and ranges ("Mon-Fri", "Fri-Mon" over
+    // the weekend); blanks are read loosely; anything that is not understood raises EScheduleError,
+    // naming what is wrong.
     static TSchedule Parse(std::string_view Text);
     // The text form Parse reads, days in week order; empty for always.
     std::string Format() const;

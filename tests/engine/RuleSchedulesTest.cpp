@@ -38,7 +38,7 @@ TEST(RuleSchedules, ARuleOutsideItsScheduleSendsAndLogsNothingAndItsOpeningAndCl
                               {"Evening", true, TSchedule::Parse("Mon 20:00-23:30")},
                               {"Off", false, TSchedule::Parse("Mon 19:30-20:30")}},
                              std::make_unique<TFakeTimeZone>(), Now.load());
-    EXPECT_EQ(Schedules.Status(Now), "1 of 3 rules watching; \"Evening\" starts at 20:00");
+    EXPECT_EQ(Schedules.Status(Now), "Watching: Main window. \"Evening\" starts at 20:00.");
 
     auto Main = std::make_shared<TSilentDevice>();
     auto Evening = std::make_shared<TSilentDevice>();

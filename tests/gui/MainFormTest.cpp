@@ -207,13 +207,15 @@ TEST_F(MainFormTest, MenusHoldTheirItemsInOrder) {
     EXPECT_THAT(Describe(Find<QMenu>(&Window, "SettingsMenuItem")->actions()),
                 ElementsAre("OptionsMenuItem Options...", "RulesMenuItem Rules..."));
     EXPECT_THAT(Describe(Find<QMenu>(&Window, "BuyShockersMenuItem")->actions()),
-                ElementsAre("BuyPavlokMenuItem Buy a Pavlok", "BuyPiShockMenuItem Buy a PiShock"));
+                ElementsAre("BuyPavlokMenuItem Buy a Pavlok", "BuyPiShockMenuItem Buy a PiShock",
+                            "BuyOpenShockMenuItem Buy an OpenShock"));
     EXPECT_THAT(Describe(Find<QMenu>(&Window, "HelpMenuItem")->actions()),
                 ElementsAre("ShowWelcomeMessageMenuItem Show welcome message",
                             "GetColdTurkeyMenuItem Get Cold Turkey Blocker", "ApiDocsSeparatorMenuItem -",
                             "PavlokApiDocMenuItem Pavlok API documentation",
-                            "PiShockApiDocMenuItem PiShock API documentation", "WebsiteSeparatorMenuItem -",
-                            "VisitMyWebsiteMenuItem Visit my website"));
+                            "PiShockApiDocMenuItem PiShock API documentation",
+                            "OpenShockApiDocMenuItem OpenShock API documentation",
+                            "WebsiteSeparatorMenuItem -", "VisitMyWebsiteMenuItem Visit my website"));
 }
 
 TEST_F(MainFormTest, HasAFixedLayoutWithNothingClipped) {
@@ -525,10 +527,12 @@ TEST_F(MainFormTest, MenuItemsOpenTheirWebPages) {
     const std::pair<const char*, const char*> Items[] = {
         {"BuyPavlokMenuItem", "https://pavlok.com/"},
         {"BuyPiShockMenuItem", "https://pishock.com/#/"},
+        {"BuyOpenShockMenuItem", "https://openshock.org/"},
         {"GetColdTurkeyMenuItem", "https://getcoldturkey.com/"},
         {"PavlokApiDocMenuItem", "https://pavlok.readme.io/reference/intro/authentication"},
         {"PiShockApiDocMenuItem",
          "https://docs.pishock.com/pishock/api-documentation/websocket-api-documentation.html"},
+        {"OpenShockApiDocMenuItem", "https://wiki.openshock.org/dev/"},
         {"VisitMyWebsiteMenuItem", PROJECT_HOMEPAGE_URL},
     };
     TNudgekitWindow Window;

@@ -116,7 +116,7 @@ TEST_F(RulesWatchingTest, EachRuleReachesItsOwnShockersAndOneOutsideItsScheduleN
         ADD_FAILURE() << Box.Text.toStdString();
     ASSERT_EQ(Find<QPushButton>(&Window, "WatchButton")->text(), "Stop watching");
     EXPECT_THAT(Find<QLabel>(&Window, "RulesStatusLabel")->text().toStdString(),
-                testing::StartsWith("3 of 4 rules watching; \"Later\" starts "));
+                testing::StartsWith("Watching: Main window, Video, Both. \"Later\" starts "));
 
     const xcb_window_t Browser = Client.CreateTopLevel("neutral");
     ASSERT_TRUE(Client.WaitUntilTopLevel(Browser));
@@ -142,6 +142,38 @@ TEST_F(RulesWatchingTest, EachRuleReachesItsOwnShockersAndOneOutsideItsScheduleN
                 testing::ContainsRegex(R"("stimulusType" *: *"beep", *"stimulusValue" *: *20 )"));
     EXPECT_THAT(OpenShock.Requests(),
                 testing::ElementsAre(OpenShockRequestFor("Vibrate", 30), OpenShockRequestFor("Sound", 20)));
+}
+
+TEST_F(RulesWatchingTest, ABlankMainTextWatchesWithTheStoredRulesAloneWhileOneIsOn) {
+    const std::string Rules = "[General]\r\nShowWelcomeMessage=0\r\n"
+                              "[Rule1]\r\nName=Video\r\nTitleSearchText=" +
+                              VideoText + "\r\nStimulusType=0\r\nIntensity=30\r\nShockerIds=b\r\n";
+    // With no stored rule on, the blank text is the mistake it always was.
+    DataFolder.WriteDataFile("settings.dat", Rules + "Enabled=0\r\n");
+    {
+        TNudgekitWindow Window(Endpoints);
+        Find<QLineEdit>(&Window, "TitleSearchTextEdit")->clear();
+        TMessageBoxScript Boxes;
+        QTest::mouseClick(Find<QPushButton>(&Window, "WatchButton"), Qt::LeftButton);
+        ASSERT_EQ(Boxes.Shown.size(), 1u);
+        EXPECT_EQ(Boxes.Shown[0].Text, "No text to find entered. Enter the text to find in window titles.");
+    }
+
+    DataFolder.WriteDataFile("settings.dat", Rules);
+    TNudgekitWindow Window(Endpoints);
+    Find<QLineEdit>(&Window, "TitleSearchTextEdit")->clear();
+    TMessageBoxScript Boxes;
+    QTest::mouseClick(Find<QPushButton>(&Window, "WatchButton"), Qt::LeftButton);
+    for (const auto& Box : Boxes.Shown)
+        ADD_FAILURE() << Box.Text.toStdString();
+    ASSERT_EQ(Find<QPushButton>(&Window, "WatchButton")->text(), "Stop watching");
+
+    const xcb_window_t Browser = Client.CreateTopLevel("neutral");
+    ASSERT_TRUE(Client.WaitUntilTopLevel(Browser));
+    ASSERT_TRUE(ShowUntil(Browser, VideoText, Window, 1));
+    ASSERT_TRUE(OpenShock.WaitForRequests(1, 10s));
+    EXPECT_THAT(OpenShock.Requests(), testing::ElementsAre(OpenShockRequestFor("Vibrate", 30)));
+    EXPECT_TRUE(Pavlok.Requests().empty());
 }
 
 TEST_F(RulesWatchingTest, AFileWithoutRulesKeepsItsBytesThroughWatchingAndTheRulesDialog) {

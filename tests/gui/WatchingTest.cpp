@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -362,6 +363,12 @@ TEST_F(WatchingTest, TheTrayMenuPausesMatchesAndResumeLetsTheNextOneSend) {
     EXPECT_THAT(Window.windowTitle().toStdString(),
                 testing::MatchesRegex(Caption.toStdString() + " - paused until [0-9][0-9]:[0-9][0-9]"));
     EXPECT_EQ(PauseMenuItem->text(), "Resume");
+    // The status bar says it too, for a window whose title is out of sight.
+    auto* Status = Find<QLabel>(&Window, "RulesStatusLabel");
+    ASSERT_NE(Status, nullptr);
+    EXPECT_FALSE(Status->isHidden());
+    EXPECT_THAT(Status->text().toStdString(),
+                testing::MatchesRegex("Matches paused until [0-9][0-9]:[0-9][0-9]\\."));
     Client.SetTitle(Client.CreateTopLevel("neutral"), "Paused " + Text);
     QTest::qWait(1500);
     EXPECT_EQ(Triggers(Window), 1u);
@@ -369,6 +376,7 @@ TEST_F(WatchingTest, TheTrayMenuPausesMatchesAndResumeLetsTheNextOneSend) {
     PauseMenuItem->trigger();
     EXPECT_EQ(Window.windowTitle(), Caption);
     EXPECT_EQ(PauseMenuItem->text(), "Pause for 15 minutes");
+    EXPECT_TRUE(Status->isHidden());
     Client.SetTitle(Client.CreateTopLevel("neutral"), "Resumed " + Text);
     ASSERT_TRUE(QTest::qWaitFor([&] { return Triggers(Window) == 2; }, 10000));
     ASSERT_TRUE(Pavlok.WaitForRequests(2, 10s));

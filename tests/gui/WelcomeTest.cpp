@@ -19,8 +19,9 @@ namespace {
 const QString ExpectedWelcomeText =
     "Nudgekit is a companion app for Cold Turkey Blocker. Whenever Cold Turkey blocks a website, Nudgekit "
     "sends the stimulus of your choice (zap, vibration or beep) to your shocker.\r\n\r\n"
-    "Nudgekit works with Pavlok and PiShock shockers. Don't have one yet? Buy one from the \"Buy shockers\" "
-    "menu.\r\n\r\n"
+    "Nudgekit works with Pavlok and PiShock shockers. It works with OpenShock shockers as well. Don't have "
+    "one "
+    "yet? Buy one from the \"Buy shockers\" menu.\r\n\r\n"
     "Nudgekit is a proof of concept. If you like it or have ideas to improve it, I'd love to hear from you "
     "at " +
     QString(WelcomeContactAddress) +

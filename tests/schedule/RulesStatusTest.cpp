@@ -19,24 +19,31 @@ TEST(RulesStatus, CountsTheRulesWatchingAndNamesTheNextChange) {
     const TCase Cases[] = {
         // One rule without a schedule says nothing, as watching always did.
         {{{"Main window", true, true, std::nullopt}}, ""},
-        {{{"Main window", true, false, StartsAt20}}, "0 of 1 rule watching; \"Main window\" starts at 20:00"},
+        {{{"Main window", true, false, StartsAt20}}, "No rule watching. \"Main window\" starts at 20:00."},
         {{{"Main window", true, true, std::nullopt},
           {"Evening", true, false, StartsAt20},
           {"Lunch", true, true, EndsAt13}},
-         "2 of 3 rules watching; \"Lunch\" ends at 13:00"},
+         "Watching: Main window, Lunch. \"Lunch\" ends at 13:00."},
         {{{"Main window", true, true, std::nullopt},
           {"Evening", true, false, StartsAt20},
           {"Off", false, true, std::nullopt}},
-         "1 of 3 rules watching; \"Evening\" starts at 20:00"},
+         "Watching: Main window. \"Evening\" starts at 20:00."},
         // A rule switched off neither watches nor announces its schedule.
         {{{"Main window", true, true, std::nullopt}, {"Off", false, false, StartsAt20}},
-         "1 of 2 rules watching"},
+         "Watching: Main window."},
         {{{"Main window", true, true, std::nullopt}, {"Weekend", true, false, StartsSaturday}},
-         "1 of 2 rules watching; \"Weekend\" starts on Sat at 10:00"},
+         "Watching: Main window. \"Weekend\" starts on Sat at 10:00."},
     };
     const TFakeTimeZone Zone;
     for (const TCase& Case : Cases)
         EXPECT_EQ(FormatRulesStatus(Case.Rules, Now, Zone), Case.Text) << Case.Text;
+}
+
+TEST(RulesStatus, SaysUntilWhenMatchesArePaused) {
+    const TFakeTimeZone Zone;
+    const system_clock::time_point Now = LocalMoment(12, 14, 12, 0); // a Monday
+    EXPECT_EQ(FormatPauseStatus(LocalMoment(12, 14, 12, 15), Now, Zone), "Matches paused until 12:15.");
+    EXPECT_EQ(FormatPauseStatus(LocalMoment(12, 15, 0, 5), Now, Zone), "Matches paused until Tue 00:05.");
 }
 
 TEST(RulesStatus, TakesARulesStateFromItsSchedule) {

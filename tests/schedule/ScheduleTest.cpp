@@ -29,6 +29,10 @@ TEST(Schedule, ReadsAndWritesItsText) {
         // Loosely typed: day case, order, repeats, blanks, one-digit hours, a trailing ";".
         {" sun , MON,mon 8:05 - 9:00 ;", "Mon,Sun 08:05-09:00"},
         {"Fri 22:00-24:00;Sat 00:00-01:00", "Fri 22:00-24:00; Sat 00:00-01:00"},
+        // Ranges of days, one that wraps over the weekend, and full names.
+        {"Mon-Fri 9:00-17:00", "Mon,Tue,Wed,Thu,Fri 09:00-17:00"},
+        {"fri - MON 22:00-02:00; Wed-Wed 10:00-11:00", "Mon,Fri,Sat,Sun 22:00-02:00; Wed 10:00-11:00"},
+        {"Saturday, SUNDAY 10:00-12:00; monday-Tue 08:00-09:00", "Sat,Sun 10:00-12:00; Mon,Tue 08:00-09:00"},
     };
     for (const TCase& Case : Cases) {
         const TSchedule Schedule = TSchedule::Parse(Case.Text);
@@ -49,8 +53,12 @@ TEST(Schedule, NamesWhatIsWrongWithItsText) {
         {"Mon 00:00-24:00; Tue 00:00-00:00",
          "The span \"Tue 00:00-00:00\" starts and ends at the same time; a span needs two different times."},
         {"Mon,Tues 10:00-11:00",
-         "The span \"Mon,Tues 10:00-11:00\" names \"Tues\", which is not a day; the days "
-         "are Mon, Tue, Wed, Thu, Fri, Sat and Sun."},
+         "The span \"Mon,Tues 10:00-11:00\" names \"Tues\", which is not a day; the days are Mon, Tue, Wed, "
+         "Thu, Fri, Sat and Sun (or Monday to Sunday), and Mon-Fri names the days from one to the other."},
+        {"Mon- 10:00-11:00", "The span \"Mon- 10:00-11:00\" has a day missing in a range of days."},
+        {"Mon 10:00-12:00, Tue 14:00-16:00",
+         "The span \"Mon 10:00-12:00, Tue 14:00-16:00\" goes on after a comma; separate spans with ';', like "
+         "\"Mon 10:00-12:00; Tue 14:00-16:00\"."},
         {"Mon,,Tue 10:00-11:00", "The span \"Mon,,Tue 10:00-11:00\" has a day missing between commas."},
         {"Mon 25:00-11:00",
          "The span \"Mon 25:00-11:00\" starts at \"25:00\", which is not a time of day from 00:00 to 23:59."},
