@@ -4,6 +4,7 @@
 #include "devices/StimulusDevice.h"
 #include "engine/WatchEngine.h"
 #include "gui/WatchingControl.h"
+#include "platform/DesktopNotifier.h"
 #include "settings/BackgroundFileWriter.h"
 #include "settings/Settings.h"
 #include "shockers/Shockers.h"
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 // Watching as the program runs it: the window's rule, the rules kept in the settings and the limits made
@@ -34,6 +36,10 @@ public:
     void LimitsEdited(const TGuardRailOptions& Edited, const TGuardRailOptions& Shown) override;
     std::shared_ptr<TRuleSchedules> Schedules() const override { return RuleSchedules; }
 
+    // Shows the warnings before a zap, and their zaps called off, as the desktop's notifications; from the
+    // next start of watching on. None: they are only logged.
+    void SetNotifier(std::shared_ptr<IDesktopNotifier> Given) { Notifier = std::move(Given); }
+
 private:
     // Adds the enabled rules kept in the settings after the window's own (already in Setup) and makes their
     // schedules decide when each may fire. Raises, changing nothing outside Setup, when a rule cannot be
@@ -46,6 +52,7 @@ private:
     const TServiceEndpoints Endpoints;
     const TConnectionProblemHandler Log;
     TBackgroundFileWriter& Writer;
+    std::shared_ptr<IDesktopNotifier> Notifier;
 
     // Null while not watching.
     std::unique_ptr<TWatchEngine> Engine;

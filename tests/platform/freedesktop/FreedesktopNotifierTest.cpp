@@ -1,27 +1,17 @@
-// The freedesktop notices against a fake org.freedesktop.Notifications on a private session bus (a
-// dbus-daemon of the test's own), alone and fed by watching on a fake desktop with the warning on and off.
+// The freedesktop notices against a fake org.freedesktop.Notifications on a private session bus, alone and
+// fed by watching on a fake desktop with the warning on and off.
 #include "platform/freedesktop/FreedesktopNotifier.h"
 #include "engine/WarningNotices.h"
 #include "engine/WatchEngine.h"
 #include "platform/fake/FakeTitleSource.h"
-#include "platform/freedesktop/NotificationsBus.h"
 #include "support/EnvironmentVariable.h"
-
-#include <sdbus-c++/sdbus-c++.h>
+#include "support/FakeNotifications.h"
 
 #include <gmock/gmock.h>
 
-#include <signal.h>
-#include <sys/types.h>
-
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,92 +20,6 @@ using namespace std::chrono_literals;
 using testing::ElementsAre;
 
 namespace {
-
-// A session bus of the test's own, for as long as the object lives.
-class TPrivateBus {
-public:
-    TPrivateBus() {
-        Output = popen("exec dbus-daemon --session --nofork --print-address=1 --print-pid=1", "r");
-        if (!Output)
-            return;
-        char Line[512];
-        if (std::fgets(Line, sizeof Line, Output))
-            Address = std::string(Line, std::strcspn(Line, "\n"));
-        if (std::fgets(Line, sizeof Line, Output))
-            Pid = static_cast<pid_t>(std::stol(Line));
-    }
-    ~TPrivateBus() {
-        if (Pid > 0)
-            kill(Pid, SIGTERM);
-        if (Output)
-            pclose(Output);
-    }
-    TPrivateBus(const TPrivateBus&) = delete;
-    TPrivateBus& operator=(const TPrivateBus&) = delete;
-
-    std::string Address;
-
-private:
-    std::FILE* Output = nullptr;
-    pid_t Pid = 0;
-};
-
-struct TNotifyCall {
-    std::string App;
-    std::uint32_t Replaces = 0;
-    std::string Summary;
-    std::string Body;
-    std::uint32_t Id = 0;
-};
-
-// The notification service as the desktop runs it, recording every Notify. One that does not answer owns
-// the name but never reads its messages.
-class TFakeNotifications {
-public:
-    explicit TFakeNotifications(bool Answers = true)
-        : Connection(sdbus::createSessionBusConnection(NotificationsBus::Name)) {
-        Object = sdbus::createObject(*Connection, NotificationsBus::Path);
-        Object->registerMethod("Notify")
-            .onInterface(NotificationsBus::Interface)
-            .implementedAs([this](const std::string& App, std::uint32_t Replaces, const std::string&,
-                                  const std::string& Summary, const std::string& Body,
-                                  const std::vector<std::string>&,
-                                  const std::map<std::string, sdbus::Variant>&, std::int32_t) {
-                std::lock_guard Lock(Mutex);
-                Calls.push_back({App, Replaces, Summary, Body, NextId});
-                Changed.notify_all();
-                return NextId++;
-            });
-        Object->finishRegistration();
-        if (Answers)
-            Connection->enterEventLoopAsync();
-    }
-    ~TFakeNotifications() { Connection->leaveEventLoop(); }
-
-    bool WaitForCalls(std::size_t Count, std::chrono::milliseconds Timeout = 10s) {
-        std::unique_lock Lock(Mutex);
-        return Changed.wait_for(Lock, Timeout, [&] { return Calls.size() >= Count; });
-    }
-    std::vector<TNotifyCall> Received() {
-        std::lock_guard Lock(Mutex);
-        return Calls;
-    }
-    // The summaries, "+" before one that named the notice it replaces.
-    std::vector<std::string> Texts() {
-        std::vector<std::string> Found;
-        for (const TNotifyCall& Call : Received())
-            Found.push_back((Call.Replaces != 0 ? "+" : "") + Call.Summary);
-        return Found;
-    }
-
-private:
-    std::unique_ptr<sdbus::IConnection> Connection;
-    std::unique_ptr<sdbus::IObject> Object;
-    std::mutex Mutex;
-    std::condition_variable Changed;
-    std::vector<TNotifyCall> Calls;
-    std::uint32_t NextId = 41;
-};
 
 class FreedesktopNotifierTest : public testing::Test {
 protected:
