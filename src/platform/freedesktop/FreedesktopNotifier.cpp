@@ -24,7 +24,8 @@ class TNotifyCalls {
 public:
     explicit TNotifyCalls(std::chrono::milliseconds CallTimeout) : CallTimeout(CallTimeout) {}
 
-    void Send(const TDesktopNotice& Notice) {
+    // False when the notice could not be shown.
+    bool Send(const TDesktopNotice& Notice) {
         try {
             if (!Connection) {
                 Connection = sdbus::createSessionBusConnection();
@@ -41,11 +42,13 @@ public:
                                std::vector<std::string>(), Hints, std::int32_t(-1))
                 .storeResultsTo(Id);
             LastId = Id;
+            return true;
         } catch (const sdbus::Error&) {
             // No bus, no service, or one that did not answer in time: the next notice starts afresh.
             Service.reset();
             Connection.reset();
             LastId = 0;
+            return false;
         }
     }
 
@@ -95,7 +98,12 @@ void TFreedesktopNotifier::Run() noexcept {
                 Notice = std::move(Queue.front());
                 Queue.pop_front();
             }
-            Calls.Send(Notice);
+            if (Calls.Send(Notice))
+                continue;
+            // Quitting waits for no further call to a service that has just failed.
+            std::lock_guard Lock(Mutex);
+            if (Stopping)
+                return;
         }
     } catch (...) {
         // Out of memory: notices only repeat the log, which goes on.

@@ -16,7 +16,8 @@ class TFreedesktopNotifier : public IDesktopNotifier {
 public:
     // CallTimeout bounds each call to the service.
     explicit TFreedesktopNotifier(std::chrono::milliseconds CallTimeout = std::chrono::seconds(2));
-    // The notices already shown go out first (each within the call's timeout), then the thread is joined.
+    // The notices already shown go out first, each within the call's timeout, until a call fails; then the
+    // thread is joined.
     ~TFreedesktopNotifier() override;
     TFreedesktopNotifier(const TFreedesktopNotifier&) = delete;
     TFreedesktopNotifier& operator=(const TFreedesktopNotifier&) = delete;

@@ -53,12 +53,12 @@ TEST_F(FreedesktopNotifierTest, AServiceThatNeverAnswersHoldsNobodyUp) {
     TFakeNotifications Silent(false);
     const auto Start = std::chrono::steady_clock::now();
     {
-        TFreedesktopNotifier Notifier(200ms);
-        Notifier.Show({"Zap in 10 s: leave the page", false});
-        Notifier.Show({"Zap called off: the page was left.", true});
-        EXPECT_LT(std::chrono::steady_clock::now() - Start, 100ms);
+        TFreedesktopNotifier Notifier(1s);
+        for (int Notice = 0; Notice < 5; ++Notice)
+            Notifier.Show({"Zap in 10 s: leave the page", false});
+        EXPECT_LT(std::chrono::steady_clock::now() - Start, 500ms);
     }
-    // Each notice waited for its call's timeout, no longer.
+    // Quitting waits for the one call under way, not for a timeout per notice.
     EXPECT_LT(std::chrono::steady_clock::now() - Start, 3s);
 }
 
