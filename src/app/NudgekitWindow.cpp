@@ -1,5 +1,7 @@
 #include "app/NudgekitWindow.h"
 
+#include "platform/DesktopNotifier.h"
+
 #include <utility>
 
 void TLogRelay::Attach(TConnectionProblemHandler Window) {
@@ -32,6 +34,12 @@ TNudgekitWindow::TNudgekitWindow(TServiceEndpoints Endpoints)
     : TNudgekitParts(Endpoints),
       TMainForm({*Settings, *Shockers, *TNudgekitParts::Watching, std::move(Endpoints)}) {
     LogRelay->Attach(Logger());
+    // The desktop's own notifications where the platform has a service for them; the balloon of the
+    // notification area's icon otherwise.
+    std::shared_ptr<IDesktopNotifier> Notifier = MakeDesktopNotifier();
+    if (!Notifier)
+        Notifier = TrayNotifier();
+    TNudgekitParts::Watching->SetNotifier(std::move(Notifier));
     // A file that exists but cannot be read was written by an earlier start, so no welcome is due; the
     // user is told about the file instead.
     if (!Settings->ReadError().empty())

@@ -1,6 +1,7 @@
 #include "app/Watching.h"
 
 #include "common/RuleText.h"
+#include "engine/WarningNotices.h"
 #include "platform/TitleSources.h"
 #include "schedule/LocalTimeZone.h"
 #include "schedule/RuleSchedules.h"
@@ -92,6 +93,9 @@ void TWatching::Start(const TWindowRule& WindowRule, TEngineSubscriber Tell,
     if (const TWarnFirstOptions WarnFirst = Settings.WarnFirstOptions(); WarnFirst.Enabled)
         Setup.WarnBeforeZap =
             TZapWarning{WarnFirst.Stimulus, WarnFirst.Intensity, std::chrono::seconds(WarnFirst.Seconds)};
+
+    // A vibration alone is easy to miss: the desktop says it too.
+    Tell = WithWarningNotices(std::move(Tell), Setup.WarnBeforeZap, Notifier);
 
     const TGuardRailOptions Limits = Setup.Limits;
     // Looking at the session may wait seconds for a bus that does not answer: the engine does it on its

@@ -4,6 +4,7 @@
 #include "devices/StimulusDevice.h"
 #include "engine/WatchEngine.h"
 #include "gui/WatchingControl.h"
+#include "platform/DesktopNotifier.h"
 #include "schedule/Schedule.h"
 #include "settings/BackgroundFileWriter.h"
 #include "settings/Settings.h"
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 // Watching as the program runs it: the window's rule, the rules kept in the settings and the limits made
@@ -36,6 +38,10 @@ public:
     void LimitsEdited(const TGuardRailOptions& Edited, const TGuardRailOptions& Shown) override;
     std::shared_ptr<TRuleSchedules> Schedules() const override { return RuleSchedules; }
 
+    // Shows the warnings before a zap, and their zaps called off, as the desktop's notifications; from the
+    // next start of watching on. None: they are only logged.
+    void SetNotifier(std::shared_ptr<IDesktopNotifier> Given) { Notifier = std::move(Given); }
+
 private:
     // Adds the enabled rules kept in the settings after the window's own (in Setup when it has one) and
     // makes their schedules, and the window rule's, decide when each may fire. Raises, changing nothing
@@ -49,6 +55,7 @@ private:
     const TServiceEndpoints Endpoints;
     const TConnectionProblemHandler Log;
     TBackgroundFileWriter& Writer;
+    std::shared_ptr<IDesktopNotifier> Notifier;
 
     // Null while not watching.
     std::unique_ptr<TWatchEngine> Engine;

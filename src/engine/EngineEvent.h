@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/DeviceState.h"
+#include "engine/EngineText.h"
 
 #include <chrono>
 #include <cstddef>
@@ -38,6 +39,8 @@ struct TEngineEvent {
     std::optional<std::int64_t> LastSend;
     // DeviceState.
     std::optional<TDeviceState> State;
+    // Cancelled: why the zap was called off.
+    std::optional<EZapCancel> CancelReason;
 };
 
 // Hears every event; called on the engine's threads (or a device's, for DeviceState), one at a time per

@@ -111,7 +111,7 @@ TWatchEngine::~TWatchEngine() {
     Dispatcher.Stop();
     // The engine's thread is gone: its state is this thread's now.
     if (std::exchange(PendingZap, std::nullopt))
-        Log(TEngineEvent::Cancelled, ZapCancelledLine(EZapCancel::Stopped, {}));
+        TellCancelled(EZapCancel::Stopped, {}, std::nullopt);
 }
 
 void TWatchEngine::Post(std::function<void()> Action) {
@@ -353,7 +353,17 @@ void TWatchEngine::CancelZap(EZapCancel Reason) {
     const auto Delay = PendingZap->AtMatch.WarningDelay;
     const std::size_t Rule = PendingZap->Rule;
     PendingZap.reset();
-    Log(TEngineEvent::Cancelled, ZapCancelledLine(Reason, Delay), Rule);
+    TellCancelled(Reason, Delay, Rule);
+}
+
+void TWatchEngine::TellCancelled(EZapCancel Reason, std::chrono::milliseconds Delay,
+                                 std::optional<std::size_t> Rule) const {
+    TEngineEvent Event;
+    Event.Kind = TEngineEvent::Cancelled;
+    Event.Line = ZapCancelledLine(Reason, Delay);
+    Event.Rule = Rule;
+    Event.CancelReason = Reason;
+    Emit(std::move(Event));
 }
 
 void TWatchEngine::FireZap() {

@@ -106,6 +106,8 @@ private:
                        const std::vector<bool>& Which, bool Warning);
     void WarningOutcome(std::size_t Target, bool Delivered, const std::string& Error);
     void CancelZap(EZapCancel Reason);
+    void TellCancelled(EZapCancel Reason, std::chrono::milliseconds Delay,
+                       std::optional<std::size_t> Rule) const;
     void FireZap();
     void EndPause();
     void SourceEnded(std::size_t Index, const std::string& Problem);

@@ -18,6 +18,7 @@
 #include "gui/RulesStatusLabel.h"
 #include "gui/StartUpOptionsBox.h"
 #include "gui/TrayIcon.h"
+#include "gui/TrayNotifier.h"
 #include "gui/WarnFirstBox.h"
 #include "gui/WebAddresses.h"
 #include "gui/WelcomeDialog.h"
@@ -685,6 +686,16 @@ void TMainForm::ShowAtStart(bool Minimized) {
         showMinimized();
     else
         show();
+}
+
+std::shared_ptr<IDesktopNotifier> TMainForm::TrayNotifier() {
+    return std::make_shared<TTrayNotifier>(HandOver, [this](const QString& Text) {
+        // Without a notification area there is no balloon: the log says it alone.
+        if (!QSystemTrayIcon::isSystemTrayAvailable())
+            return;
+        CreateTrayIcon();
+        TrayIcon->ShowMessage(Text);
+    });
 }
 
 void TMainForm::CreateTrayIcon() {

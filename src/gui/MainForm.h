@@ -35,6 +35,7 @@ class TRulesStatusLabel;
 struct TStoredWatchRule;
 class TEngineBridge;
 class TGuiHandOver;
+class IDesktopNotifier;
 class TTrayIcon;
 struct TEngineEvent;
 
@@ -80,6 +81,9 @@ public:
     // the notification area instead, when there is one, as it would when minimized; otherwise Minimized
     // gives an ordinary minimized window.
     void ShowAtStart(bool Minimized);
+    // Notices as the balloon of the window's notification-area icon, for a platform without a notification
+    // service of its own; any thread, dropped once the window goes.
+    std::shared_ptr<IDesktopNotifier> TrayNotifier();
 
 protected:
     bool event(QEvent* Event) override;

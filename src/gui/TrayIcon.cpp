@@ -62,3 +62,8 @@ void TTrayIcon::SetStateLine(const QString& Line) {
 void TTrayIcon::EnableStopWatching(bool Enabled) {
     StopWatchingMenuItem->setEnabled(Enabled);
 }
+
+void TTrayIcon::ShowMessage(const QString& Text) {
+    Icon->show();
+    Icon->showMessage("Nudgekit", Text, QSystemTrayIcon::Information);
+}

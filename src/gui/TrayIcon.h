@@ -25,6 +25,9 @@ public:
     // A second line under the icon's own, or none when empty.
     void SetStateLine(const QString& Line);
     void EnableStopWatching(bool Enabled);
+    // Text in the icon's balloon; each balloon takes the place of the last. The balloon comes from the
+    // icon, so a hidden icon is shown for it.
+    void ShowMessage(const QString& Text);
 
 signals:
     // The icon was clicked, or "Show Nudgekit" chosen.

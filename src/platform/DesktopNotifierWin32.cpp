@@ -1,0 +1,5 @@
+#include "platform/DesktopNotifier.h"
+
+std::unique_ptr<IDesktopNotifier> MakeDesktopNotifier() {
+    return nullptr;
+}
