@@ -112,6 +112,8 @@ private:
     QAction* PiShockApiDocMenuItem;
     QAction* WebsiteSeparatorMenuItem;
     QAction* VisitMyWebsiteMenuItem;
+    QAction* AboutSeparatorMenuItem;
+    QAction* AboutMenuItem;
 
     QWidget* SettingsPanel;
     QGroupBox* ShockerGroupBox;
@@ -158,6 +160,7 @@ private:
     void PavlokApiDocMenuItemClick();
     void PiShockApiDocMenuItemClick();
     void VisitMyWebsiteMenuItemClick();
+    void AboutMenuItemClick();
 
     void ConfigureShockersButtonClick();
 

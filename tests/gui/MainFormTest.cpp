@@ -213,7 +213,8 @@ TEST_F(MainFormTest, MenusHoldTheirItemsInOrder) {
                             "GetColdTurkeyMenuItem Get Cold Turkey Blocker", "ApiDocsSeparatorMenuItem -",
                             "PavlokApiDocMenuItem Pavlok API documentation",
                             "PiShockApiDocMenuItem PiShock API documentation", "WebsiteSeparatorMenuItem -",
-                            "VisitMyWebsiteMenuItem Visit my website"));
+                            "VisitMyWebsiteMenuItem Visit my website", "AboutSeparatorMenuItem -",
+                            "AboutMenuItem About Nudgekit"));
 }
 
 TEST_F(MainFormTest, HasAFixedLayoutWithNothingClipped) {
