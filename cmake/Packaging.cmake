@@ -1,5 +1,5 @@
-# Installs Nudgekit like a desktop program (binary, hicolor icons, .desktop entry, AppStream metadata, the
-# copyright file) and lets CPack build a Debian package whose dependencies are the Debian runtime packages of
+# Installs Nudgekit like a desktop program (binary, manual page, hicolor icons, .desktop entry, AppStream
+# metadata, the copyright file) and lets CPack build a Debian package whose dependencies are the Debian runtime packages of
 # the libraries it links.
 include(GNUInstallDirs)
 
@@ -11,12 +11,17 @@ install(FILES ${PROJECT_SOURCE_DIR}/resources/nudgekit.svg
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/io.github.nudgekit.Nudgekit.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 # The licence and the history where Debian keeps them for every package: the copyright file in its
-# machine-readable form, the changelog compressed without a time stamp, so that two builds give one file.
+# machine-readable form, the changelog and the manual page compressed without a time stamp, so that two
+# builds give one file.
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/packaging/debian/changelog)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/nudgekit.1.in ${PROJECT_BINARY_DIR}/nudgekit.1 @ONLY)
 execute_process(COMMAND gzip -9nc INPUT_FILE ${PROJECT_SOURCE_DIR}/packaging/debian/changelog
                 OUTPUT_FILE ${PROJECT_BINARY_DIR}/changelog.gz COMMAND_ERROR_IS_FATAL ANY)
+execute_process(COMMAND gzip -9nc INPUT_FILE ${PROJECT_BINARY_DIR}/nudgekit.1
+                OUTPUT_FILE ${PROJECT_BINARY_DIR}/nudgekit.1.gz COMMAND_ERROR_IS_FATAL ANY)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/debian/copyright ${PROJECT_BINARY_DIR}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/nudgekit)
+install(FILES ${PROJECT_BINARY_DIR}/nudgekit.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 foreach(Size 16 32 48 64 128 256)
     install(FILES ${PROJECT_SOURCE_DIR}/resources/nudgekit-${Size}.png
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${Size}x${Size}/apps
@@ -28,8 +33,8 @@ set(CPACK_PACKAGE_NAME nudgekit)
 set(CPACK_PACKAGE_VENDOR "The Nudgekit developers")
 set(CPACK_PACKAGE_CONTACT "The Nudgekit developers <hello@nudgekit.github.io>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${PROJECT_DESCRIPTION}
-Nudgekit watches the titles of other programs' windows. When a title comes to
+# The extended description; the summary above is the synopsis.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Nudgekit watches the titles of other programs' windows. When a title comes to
 contain your text (by default the title of the Cold Turkey Blocker block page),
 it sends the stimulus you chose (vibrate, zap or beep) to your Pavlok, PiShock
 or OpenShock shocker, within limits you set once: a cooldown, hourly and daily

@@ -16,7 +16,7 @@ for File in bin/nudgekit share/applications/nudgekit.desktop share/icons/hicolor
     share/nudgekit/gnome-shell/legacy/window-titles@nudgekit/windowTitles.js \
     share/nudgekit/gnome-shell/modules/window-titles@nudgekit/extension.js \
     share/metainfo/io.github.nudgekit.Nudgekit.metainfo.xml share/doc/nudgekit/copyright \
-    share/doc/nudgekit/changelog.gz; do
+    share/doc/nudgekit/changelog.gz share/man/man1/nudgekit.1.gz; do
     [ -e "$Scratch/root/$File" ] || { echo "not installed: $File"; exit 1; }
 done
 desktop-file-validate "$Scratch/root/share/applications/nudgekit.desktop"
@@ -48,5 +48,7 @@ Logged=$(zcat "$Scratch/root/share/doc/nudgekit/changelog.gz" | sed -n '1s/^nudg
 # Warnings kept on purpose are listed, each with its reason, in docs/packaging.md's table; any other warning
 # or error fails.
 Kept=$(sed -n 's/^| `\([a-z0-9-]*\)` |.*/\1/p' "$Source/docs/packaging.md" | paste -sd, -)
-lintian --fail-on error,warning --suppress-tags "${Kept:-none}" --no-tag-display-limit "$Package"
+Suppress=()
+[ -z "$Kept" ] || Suppress=(--suppress-tags "$Kept")
+lintian --fail-on error,warning "${Suppress[@]}" --tag-display-limit 0 "$Package"
 echo "package ok: $(basename "$Package")"
