@@ -75,8 +75,8 @@ trap 'rm -rf "$Stage"' EXIT
 # LICENSES/: NOTICES.txt (packaging/windows/NOTICES.txt) names the files each part of the package is in and
 # its licence; the texts come from the Debian packages those parts were built from, which the Windows
 # build installed.
-QtVersion=$(sed -n 's/^set(PACKAGE_VERSION "\(.*\)")$/\1/p' "$QtDir/Qt6ConfigVersion.cmake")
-[ -n "$QtVersion" ] || { echo "No Qt version in $QtDir/Qt6ConfigVersion.cmake." >&2; exit 1; }
+QtVersion=$(sed -n 's/^set(PACKAGE_VERSION "\([0-9.]*\)")$/\1/p' "$QtDir/Qt6ConfigVersionImpl.cmake" | head -n 1)
+[ -n "$QtVersion" ] || { echo "No Qt version in $QtDir/Qt6ConfigVersionImpl.cmake." >&2; exit 1; }
 Notices=$Stage/notices
 mkdir -p "$Notices"
 sed -e "s/@VERSION@/$Version/g" -e "s/@QT_VERSION@/$QtVersion/g" packaging/windows/NOTICES.txt >"$Notices/NOTICES.txt"
