@@ -89,8 +89,8 @@ cp /usr/share/doc/nlohmann-json3-dev/copyright "$Notices/nlohmann-json.txt"
 cp /usr/share/doc/gcc-mingw-w64-base/copyright "$Notices/GCC-runtime.txt"
 cp /usr/share/doc/mingw-w64-common/copyright "$Notices/MinGW-w64.txt"
 # Boost's copyright file is the size of a book: its licence is the one text it needs.
-sed -n '/^License: BSL-1.0$/,/^$/{/^License:/d;s/^ \.$//;s/^ //;p}' /usr/share/doc/libboost1.81-dev/copyright \
-    >"$Notices/Boost.txt"
+sed -n '/^ Boost Software License - Version 1.0/,/^$/{s/^ \.$//;s/^ //;p}' \
+    /usr/share/doc/libboost1.81-dev/copyright >"$Notices/Boost.txt"
 grep -q 'Boost Software License - Version 1.0' "$Notices/Boost.txt" || {
     echo "Boost's licence was not found in libboost1.81-dev's copyright file." >&2
     exit 1
