@@ -14,7 +14,7 @@ NUDGEKIT_BUILD_PACKAGES=(
 NUDGEKIT_TEST_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth openbox trayer x11-utils xdotool
-    desktop-file-utils dpkg-dev file bsdextrautils
+    desktop-file-utils appstream lintian dpkg-dev file bsdextrautils
     sway wayland-protocols
     kwin-wayland qt6-wayland dbus
     gnome-shell gjs dbus-daemon libglib2.0-bin dconf-service

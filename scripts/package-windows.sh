@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds Nudgekit for Windows (scripts/build-windows.sh) and packs it two ways, into dist/:
-#   Nudgekit-VERSION-win64.zip     the portable copy: nudgekit.exe and exactly what it loads
+#   Nudgekit-VERSION-win64.zip     the portable copy: nudgekit.exe, exactly what it loads and LICENSES/
 #   Nudgekit-VERSION-setup.exe     a per-user installer made with NSIS (packaging/windows/nudgekit.nsi)
 #
 # What goes in is found by walking the import tables of the program and of the two Qt plugins it loads at
@@ -67,12 +67,43 @@ while [ ${#Queue[@]} -gt 0 ]; do
         Queue+=("$Name")
     done < <(imports_of "${Source[$File]}")
 done
+
+Stage=$(mktemp -d -t nudgekit-package.XXXXXX)
+trap 'rm -rf "$Stage"' EXIT
+
+# --- The licences ---------------------------------------------------------------------------------------
+# LICENSES/: NOTICES.txt (packaging/windows/NOTICES.txt) names the files each part of the package is in and
+# its licence; the texts come from the Debian packages those parts were built from, which the Windows
+# build installed.
+QtVersion=$(sed -n 's/^set(PACKAGE_VERSION "\([0-9.]*\)")$/\1/p' "$QtDir/Qt6ConfigVersionImpl.cmake" | head -n 1)
+[ -n "$QtVersion" ] || { echo "No Qt version in $QtDir/Qt6ConfigVersionImpl.cmake." >&2; exit 1; }
+Notices=$Stage/notices
+mkdir -p "$Notices"
+sed -e "s/@VERSION@/$Version/g" -e "s/@QT_VERSION@/$QtVersion/g" packaging/windows/NOTICES.txt >"$Notices/NOTICES.txt"
+cp LICENSE "$Notices/GPL-3.0.txt"
+cp /usr/share/common-licenses/LGPL-3 "$Notices/LGPL-3.0.txt"
+cp /usr/share/common-licenses/Apache-2.0 "$Notices/Apache-2.0.txt"
+cp /usr/share/doc/libqt6core6/copyright "$Notices/Qt.txt"
+cp /usr/share/doc/libssl3/copyright "$Notices/OpenSSL.txt"
+cp /usr/share/doc/nlohmann-json3-dev/copyright "$Notices/nlohmann-json.txt"
+cp /usr/share/doc/gcc-mingw-w64-base/copyright "$Notices/GCC-runtime.txt"
+cp /usr/share/doc/mingw-w64-common/copyright "$Notices/MinGW-w64.txt"
+# Boost's copyright file is the size of a book: its licence is the one text it needs.
+sed -n '/^ Boost Software License - Version 1.0/,/^$/{s/^ \.$//;s/^ //;p}' \
+    /usr/share/doc/libboost1.81-dev/copyright >"$Notices/Boost.txt"
+grep -q 'Boost Software License - Version 1.0' "$Notices/Boost.txt" || {
+    echo "Boost's licence was not found in libboost1.81-dev's copyright file." >&2
+    exit 1
+}
+for File in "$Notices"/*; do
+    # Notepad and the installer's licence page read Windows line ends.
+    sed -i 's/\r*$/\r/' "$File"
+    Source[LICENSES/$(basename "$File")]=$File
+done
 mapfile -t Files < <(printf '%s\n' "${!Source[@]}" | sort)
 
 # --- The portable zip -----------------------------------------------------------------------------------
 mkdir -p dist
-Stage=$(mktemp -d -t nudgekit-package.XXXXXX)
-trap 'rm -rf "$Stage"' EXIT
 mkdir -p "$Stage/Nudgekit"
 for File in "${Files[@]}"; do
     install -D -m 0644 "${Source[$File]}" "$Stage/Nudgekit/$File"
@@ -83,6 +114,7 @@ rm -f "$Zip"
 (cd "$Stage" && zip -q -X -D -r "$OLDPWD/$Zip" Nudgekit)
 echo "Packed $Zip:"
 printf '  %s\n' "${Files[@]}"
+bash tests/packaging/check_windows_notices.sh "$Zip"
 
 # --- The installer --------------------------------------------------------------------------------------
 # The file lists the installer writes and its uninstaller removes, made from the same walk.
@@ -108,5 +140,6 @@ Setup=dist/Nudgekit-$Version-setup.exe
 IFS=. read -r Major Minor Patch <<<"$Version"
 makensis -V2 -INPUTCHARSET UTF8 \
     "-DVERSION=$Version" "-DVERSION_QUAD=$Major.$Minor.$Patch.0" "-DSOURCE_DIR=$PWD" "-DFILES_DIR=$Stage" \
-    "-DSIZE_KB=$SizeKb" "-DOUT_FILE=$PWD/$Setup" packaging/windows/nudgekit.nsi
+    "-DSIZE_KB=$SizeKb" "-DOUT_FILE=$PWD/$Setup" "-DLICENCE_FILE=$Stage/Nudgekit/LICENSES/GPL-3.0.txt" \
+    packaging/windows/nudgekit.nsi
 echo "Built $Setup ($(du -h "$Setup" | cut -f1))"

@@ -4,7 +4,8 @@
 ; version nor uninstalling touches it.
 ;
 ; Built by scripts/package-windows.sh, which defines VERSION, VERSION_QUAD, SOURCE_DIR, FILES_DIR (with the
-; install-files.nsh and uninstall-files.nsh lists it made), SIZE_KB and OUT_FILE.
+; install-files.nsh and uninstall-files.nsh lists it made), SIZE_KB, OUT_FILE and LICENCE_FILE (the GPL's
+; text with Windows line ends).
 
 ; The program is 64-bit only, and so is its installer: it runs wherever the program can.
 Target amd64-unicode
@@ -40,6 +41,12 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "${PUBLISHER}"
 !define MUI_UNICON "${SOURCE_DIR}\resources\nudgekit.ico"
 !define MUI_ABORTWARNING
 !define MUI_FINISHPAGE_RUN "$INSTDIR\nudgekit.exe"
+; The GPL asks nothing of someone who only runs the program, so its page informs rather than asks for
+; agreement; the licences of the other parts are installed in LICENSES.
+!define MUI_LICENSEPAGE_TEXT_TOP "Nudgekit is free software, licensed under the GNU GPL, version 3 or later."
+!define MUI_LICENSEPAGE_TEXT_BOTTOM "You may share and change Nudgekit under these terms; you need not accept them to use it. The licences of the parts of Nudgekit that come from others are in the LICENSES folder of the installed program."
+!define MUI_LICENSEPAGE_BUTTON "$(^NextBtn)"
+!insertmacro MUI_PAGE_LICENSE "${LICENCE_FILE}"
 !define MUI_PAGE_CUSTOMFUNCTION_LEAVE OwnFolderPage
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES

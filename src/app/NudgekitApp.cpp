@@ -27,7 +27,8 @@ std::unique_ptr<TSingleInstance> ClaimInstance() {
 
 } // namespace
 
-TNudgekitApp::TNudgekitApp(int& Argc, char** Argv) : Argc(Argc), Argv(Argv) {}
+TNudgekitApp::TNudgekitApp(int& Argc, char** Argv, bool Minimized)
+    : Argc(Argc), Argv(Argv), Minimized(Minimized) {}
 
 int TNudgekitApp::Run() {
     // Follow the screen's scale factor exactly (150 % stays 1.5) instead of rounding it.
@@ -60,8 +61,7 @@ int TNudgekitApp::Run() {
             },
             Qt::QueuedConnection);
     });
-    // The autostart entry asks for this: a start with the session should not put a window in the way.
-    MainForm.ShowAtStart(TNudgekitApplication::arguments().contains(QStringLiteral("--minimized")));
+    MainForm.ShowAtStart(Minimized);
     const int ExitCode = TNudgekitApplication::exec();
     // Nothing may reach the window any more once it goes; as it goes, it joins every thread of watching and
     // of the test stimuli.

@@ -5,7 +5,8 @@
 // to this copy. Every thread it started is joined when Run returns.
 class TNudgekitApp {
 public:
-    TNudgekitApp(int& Argc, char** Argv);
+    // Minimized: started with the session, so no window should come in the way.
+    TNudgekitApp(int& Argc, char** Argv, bool Minimized);
     TNudgekitApp(const TNudgekitApp&) = delete;
     TNudgekitApp& operator=(const TNudgekitApp&) = delete;
 
@@ -15,4 +16,5 @@ public:
 private:
     int& Argc;
     char** Argv;
+    bool Minimized;
 };

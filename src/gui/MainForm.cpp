@@ -5,6 +5,7 @@
 #include "engine/EngineEvent.h"
 #include "engine/EngineText.h"
 #include "engine/StimulusPolicy.h"
+#include "gui/AboutForm.h"
 #include "gui/Application.h"
 #include "gui/ConfigureShockersForm.h"
 #include "gui/DesktopSetUpButton.h"
@@ -141,6 +142,8 @@ void TMainForm::CreateMainMenu() {
     OpenShockApiDocMenuItem = AddItem(HelpMenuItem, "OpenShockApiDocMenuItem", "OpenShock API documentation");
     WebsiteSeparatorMenuItem = AddSeparator(HelpMenuItem, "WebsiteSeparatorMenuItem");
     VisitMyWebsiteMenuItem = AddItem(HelpMenuItem, "VisitMyWebsiteMenuItem", "Visit my website");
+    AboutSeparatorMenuItem = AddSeparator(HelpMenuItem, "AboutSeparatorMenuItem");
+    AboutMenuItem = AddItem(HelpMenuItem, "AboutMenuItem", "About Nudgekit");
 }
 
 void TMainForm::CreateControls() {
@@ -287,6 +290,7 @@ void TMainForm::ConnectEvents() {
             Handler(&TMainForm::OpenShockApiDocMenuItemClick));
     connect(VisitMyWebsiteMenuItem, &QAction::triggered, this,
             Handler(&TMainForm::VisitMyWebsiteMenuItemClick));
+    connect(AboutMenuItem, &QAction::triggered, this, Handler(&TMainForm::AboutMenuItemClick));
 }
 
 void TMainForm::FormCreate() {
@@ -443,6 +447,10 @@ void TMainForm::OpenShockApiDocMenuItemClick() {
 }
 void TMainForm::VisitMyWebsiteMenuItemClick() {
     OpenWebPage(MyWebsiteAddress);
+}
+void TMainForm::AboutMenuItemClick() {
+    TAboutForm AboutForm(this);
+    AboutForm.exec();
 }
 
 // ---- Shockers, settings, the welcome and the remembered choices -------------------------------------

@@ -118,6 +118,8 @@ private:
     QAction* OpenShockApiDocMenuItem;
     QAction* WebsiteSeparatorMenuItem;
     QAction* VisitMyWebsiteMenuItem;
+    QAction* AboutSeparatorMenuItem;
+    QAction* AboutMenuItem;
 
     QWidget* SettingsPanel;
     QGroupBox* ShockerGroupBox;
@@ -166,6 +168,7 @@ private:
     void PiShockApiDocMenuItemClick();
     void OpenShockApiDocMenuItemClick();
     void VisitMyWebsiteMenuItemClick();
+    void AboutMenuItemClick();
 
     void ConfigureShockersButtonClick();
 

@@ -215,7 +215,8 @@ TEST_F(MainFormTest, MenusHoldTheirItemsInOrder) {
                             "PavlokApiDocMenuItem Pavlok API documentation",
                             "PiShockApiDocMenuItem PiShock API documentation",
                             "OpenShockApiDocMenuItem OpenShock API documentation",
-                            "WebsiteSeparatorMenuItem -", "VisitMyWebsiteMenuItem Visit my website"));
+                            "WebsiteSeparatorMenuItem -", "VisitMyWebsiteMenuItem Visit my website",
+                            "AboutSeparatorMenuItem -", "AboutMenuItem About Nudgekit"));
 }
 
 TEST_F(MainFormTest, HasAFixedLayoutWithNothingClipped) {
