@@ -15,6 +15,27 @@ Jobs=$(nproc)
 # What failed before the normal build, named again just above its summary, where a short log still shows it.
 FailedSteps=()
 
+# Each step's wall time, printed as it ends and once more, with the total, before CTest's summary: where a
+# run's time goes is the first question when it grows.
+RunStart=$SECONDS
+StepStart=$SECONDS
+StepName=""
+StepTimes=()
+step() { # title of the step that starts now; none ends the last one
+    if [ -n "$StepName" ]; then
+        StepTimes+=("$(printf '%5d s  %s' $((SECONDS - StepStart)) "$StepName")")
+        echo "--- $StepName took $((SECONDS - StepStart)) s"
+    fi
+    StepName=$1
+    StepStart=$SECONDS
+    [ -z "$StepName" ] || echo "=== $StepName"
+}
+print_step_times() {
+    echo "Wall time of each step:"
+    printf '  %s\n' "${StepTimes[@]}"
+    printf '  %5d s  in all\n' $((SECONDS - RunStart))
+}
+
 # --- An X display of our own for the tests that need one ------------------------------------------------
 XvfbPid=""
 HelperPids=()
@@ -67,11 +88,11 @@ run_ctest() { # step name, dir, environment ("NAME=value ..."), extra ctest argu
         FailedSteps+=("$Step: $(failed_tests "$Dir")")
 }
 
-echo "=== Windows build, tests under Wine"
+step "Windows build, tests under Wine"
 rm -f build-windows/Testing/Temporary/LastTestsFailed.log
 bash scripts/wine-test.sh || FailedSteps+=("Windows tests under Wine: $(failed_tests build-windows)")
 
-echo "=== Windows zip and installer, the installed program under Wine"
+step "Windows zip and installer, the installed program under Wine"
 if bash scripts/package-windows.sh --tests >build-windows/package.log 2>&1; then
     tail -n 2 build-windows/package.log
     bash tests/installer/check_installed_program.sh ||
@@ -88,20 +109,24 @@ SanitizerSteps=(
 )
 for Step in "${SanitizerSteps[@]}"; do
     IFS='|' read -r Preset Title Environment CtestArguments <<<"$Step"
-    echo "=== $Title"
+    step "$Title"
     configure_and_build "$Preset"
     # shellcheck disable=SC2086 # the ctest arguments are a list of words
     run_ctest "$Title" "build-$Preset" "$Environment" $CtestArguments
 done
 
-echo "=== Fuzz targets (clang, libFuzzer, ASan + UBSan), ${NUDGEKIT_FUZZ_SECONDS:-30} s each"
+step "Fuzz targets (clang, libFuzzer, ASan + UBSan), ${NUDGEKIT_FUZZ_SECONDS:-30} s each"
 bash scripts/fuzz.sh all "${NUDGEKIT_FUZZ_SECONDS:-30}" || FailedSteps+=("Fuzzing: see build-fuzz/findings")
 
-echo "=== Normal build"
+step "Normal build"
 configure_and_build normal
 if [ ${#FailedSteps[@]} -gt 0 ]; then
     echo "Earlier steps failed (their output is above):"
     printf '  %s\n' "${FailedSteps[@]}"
 fi
+# The times come before CTest's summary, which stays the run's last word; the normal build's tests are
+# counted into the total by the summary's own "Total Test time".
+step ""
+print_step_times
 run_ctest "Normal build" build ""
 exit $((${#FailedSteps[@]} > 0))
