@@ -70,6 +70,9 @@ public:
     // when it is sent, the ramp builds on it.
     TDecision ZapAfterWarning(const TDecision& AtMatch,
                               const std::vector<std::optional<std::int32_t>>& Maxima);
+    // The stimulus counted for the match AtMatch surely reached no shocker: it counts nothing (see
+    // TGuardRails::Uncount). A warning counts for its zap, so this is the warning's fate.
+    void Uncount(const TDecision& AtMatch) { Rails.Uncount(AtMatch.Verdict); }
     // A test stimulus: held to the shocker's maximum only, never limited or counted.
     static TIntensity TestStimulus(std::int32_t Chosen, std::optional<std::int32_t> Maximum);
 
