@@ -21,7 +21,7 @@ struct TIntensity {
 };
 
 // A warning sent before each zap from a match, which then waits; the zap follows only once the warning was
-// delivered and if a watched window still shows the text when the delay is over.
+// delivered, Delay after that, and if a watched window still shows the text then.
 struct TZapWarning {
     TStimulusType Stimulus = stVibrate;
     std::int32_t Intensity = 50;

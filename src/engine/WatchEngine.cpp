@@ -411,18 +411,13 @@ void TWatchEngine::FireZap() {
     const std::size_t Rule = PendingZap->Rule;
     if (!Matcher.AnyWindowShows(Rule))
         return CancelZap(EZapCancel::PageLeft);
-    bool AnyWaiting = false;
     for (EWarning Outcome : PendingZap->Warnings)
-        AnyWaiting = AnyWaiting || Outcome == EWarning::Waiting;
-    if (AnyWaiting ||
-        std::chrono::steady_clock::now() < PendingZap->LastDelivered + PendingZap->AtMatch.WarningDelay) {
-        // Not yet known whether the warning arrived: the zap waits for it (its device's deadline ends the
-        // wait), and then for the delay after it. Planned again when the outcome comes.
-        PendingZap->Due.reset();
-        if (!AnyWaiting)
-            PendingZap->Due = PendingZap->LastDelivered + PendingZap->AtMatch.WarningDelay;
-        return;
-    }
+        if (Outcome == EWarning::Waiting) {
+            // Not yet known whether the warning arrived: the zap waits for it (its device's deadline ends
+            // the wait). Its outcome plans the zap again, the whole delay after it.
+            PendingZap->Due.reset();
+            return;
+        }
     const TDecision Zap = Policy.ZapAfterWarning(PendingZap->AtMatch, Maxima(Rule));
     if (!Zap.Send)
         return CancelZap(EZapCancel::Paused);
