@@ -41,7 +41,7 @@ constexpr std::chrono::milliseconds CloseNotifyWait{1000};
 asio::awaitable<void> Exchange(TTlsStream& Stream, const std::vector<asio::ip::tcp::endpoint>& Addresses,
                                std::chrono::steady_clock::time_point ConnectDeadline,
                                const THttpsTimings& Timings, const std::string& Request,
-                               TResponseParser& Parser, const TStopSignal* Stop) {
+                               TResponseParser& Parser, const TStopSignal* Stop, bool& RequestGoingOut) {
     auto& Tcp = beast::get_lowest_layer(Stream);
     // A stop cancels the step under way; the steps after it must not begin either.
     const auto GoOn = [Stop] {
@@ -68,6 +68,8 @@ asio::awaitable<void> Exchange(TTlsStream& Stream, const std::vector<asio::ip::t
     co_await Stream.async_handshake(asio::ssl::stream_base::client, asio::use_awaitable);
     GoOn();
     Tcp.expires_after(Timings.IoTimeout);
+    // From here on the service may get the request, whatever happens to this exchange.
+    RequestGoingOut = true;
     co_await asio::async_write(Stream, asio::buffer(Request), asio::use_awaitable);
     GoOn();
 
@@ -146,6 +148,10 @@ THttpsResponse THttpsExchange::Send(const std::string& Request, const THttpsTimi
     TResponseParser Parser;
     Parser.body_limit(MaxBody);
     std::exception_ptr Failure;
+    bool RequestGoingOut = false;
+    const auto Fate = [&RequestGoingOut] {
+        return RequestGoingOut ? EStimulusFate::MayHaveArrived : EStimulusFate::NotSent;
+    };
     try {
         const auto Tls = TlsContext();
         TTlsStream Stream(Io, *Tls);
@@ -158,8 +164,9 @@ THttpsResponse THttpsExchange::Send(const std::string& Request, const THttpsTimi
         // holds this call no longer than the limit.
         const auto ConnectDeadline = std::chrono::steady_clock::now() + Timings.ConnectTimeout;
         const auto Addresses = LookUpHost(Where, ConnectDeadline, Stop);
-        asio::co_spawn(Io, Exchange(Stream, Addresses, ConnectDeadline, Timings, Request, Parser, Stop),
-                       [&Failure](std::exception_ptr Raised) { Failure = std::move(Raised); });
+        asio::co_spawn(
+            Io, Exchange(Stream, Addresses, ConnectDeadline, Timings, Request, Parser, Stop, RequestGoingOut),
+            [&Failure](std::exception_ptr Raised) { Failure = std::move(Raised); });
         {
             // Runs on the thread that requests the stop: the socket is closed on this one. Closing, not
             // cancelling: Windows' sockets (and Wine's) do not always give up an overlapped read on a
@@ -172,9 +179,9 @@ THttpsResponse THttpsExchange::Send(const std::string& Request, const THttpsTimi
             Io.run();
         }
         if (Stop && Stop->Requested())
-            throw EHttpsUnreachable("The stimulus was given up");
+            throw EHttpsUnreachable("The stimulus was given up", Fate());
         if (Failure)
-            throw EHttpsUnreachable(ReachFailure(Failure, Stream));
+            throw EHttpsUnreachable(ReachFailure(Failure, Stream), Fate());
         if (auto Session = SessionToResume(Stream))
             KeepSession(std::move(Session));
     } catch (const EHttpsUnreachable&) {
@@ -182,7 +189,7 @@ THttpsResponse THttpsExchange::Send(const std::string& Request, const THttpsTimi
     } catch (const std::bad_alloc&) {
         throw;
     } catch (const std::exception& Error) {
-        throw EHttpsUnreachable(DescribeNetworkError(Error));
+        throw EHttpsUnreachable(DescribeNetworkError(Error), Fate());
     }
     return Parser.release();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/ServiceEndpoint.h"
+#include "devices/StimulusDevice.h"
 #include "devices/StopSignal.h"
 
 #include <boost/beast/http/message.hpp>
@@ -20,9 +21,17 @@ struct ssl_session_st; // OpenSSL's SSL_SESSION
 
 // The service could not be reached or did not answer in full. what() is a fragment that reads well after
 // "Could not reach the ... API: " ("Timed out", "Connection refused", "The answer was larger than 1 MiB").
+// Fate: NotSent while the request had not begun to go out (the lookup, the connect or the TLS handshake
+// failed), else the service may have acted on it.
 class EHttpsUnreachable : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    EHttpsUnreachable(const std::string& What, EStimulusFate Fate)
+        : std::runtime_error(What), RequestFate(Fate) {}
+
+    EStimulusFate Fate() const noexcept { return RequestFate; }
+
+private:
+    EStimulusFate RequestFate;
 };
 
 struct THttpsTimings {

@@ -255,7 +255,8 @@ void TOpenShockDevice::RefuseWhilePaused() const {
     const auto Left = std::chrono::ceil<std::chrono::seconds>(PausedUntil - Now);
     throw EOpenShockError("The stimulus was not sent: OpenShock asked for a pause after too many requests, "
                           "which ends in " +
-                          SecondsText(Left));
+                              SecondsText(Left),
+                          EStimulusFate::NotSent);
 }
 
 std::string TOpenShockDevice::PauseAfterTooManyRequests(std::string_view RetryAfter) {
@@ -269,7 +270,8 @@ std::string TOpenShockDevice::PauseAfterTooManyRequests(std::string_view RetryAf
 void TOpenShockDevice::SendControl(std::string_view Type, std::int32_t Intensity) {
     // A line break in the token would let it write header lines of its own.
     if (HasControlCharacter(ApiToken))
-        throw EOpenShockError(CouldNotReach + "The API token contains a control character");
+        throw EOpenShockError(CouldNotReach + "The API token contains a control character",
+                              EStimulusFate::NotSent);
     RefuseWhilePaused();
     const std::string Request =
         RequestText(Service.Endpoint(), PathPrefix, ApiToken, ControlBody(ShockerId, Type, Intensity));
@@ -279,7 +281,7 @@ void TOpenShockDevice::SendControl(std::string_view Type, std::int32_t Intensity
         Response = Service.Send(Request, {Timings.ConnectTimeout, Timings.IoTimeout},
                                 OpenShockMaxResponseBody, &Stop);
     } catch (const EHttpsUnreachable& Error) {
-        throw EOpenShockError(WithoutSecret(CouldNotReach + Error.what(), ApiToken));
+        throw EOpenShockError(WithoutSecret(CouldNotReach + Error.what(), ApiToken), Error.Fate());
     }
 
     const int Status = Response.result_int();
@@ -295,8 +297,9 @@ void TOpenShockDevice::SendControl(std::string_view Type, std::int32_t Intensity
         Message += *Sentence + (Said.empty() ? "" : " (" + Said + ")");
     else
         Message += Said;
-    // Scrubbed once more as a whole: the token must not form across the parts either.
-    throw EOpenShockError(WithoutSecret(Message, ApiToken));
+    // Scrubbed once more as a whole: the token must not form across the parts either. The service answered:
+    // it says it did not take the stimulus.
+    throw EOpenShockError(WithoutSecret(Message, ApiToken), EStimulusFate::NotSent);
 }
 
 bool IsOpenShockShockerId(std::string_view ShockerId) {

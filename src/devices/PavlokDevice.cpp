@@ -75,7 +75,8 @@ void TPavlokDevice::ReportOutcome(TDeviceStateKind Kind, const std::string& Reas
 void TPavlokDevice::Deliver(const std::string& StimulusType, std::int32_t Value) {
     // A line break in the token would let it write header lines of its own.
     if (HasControlCharacter(ApiToken))
-        throw EPavlokError(CouldNotReach + "The API token contains a control character");
+        throw EPavlokError(CouldNotReach + "The API token contains a control character",
+                           EStimulusFate::NotSent);
     const std::string Request = RequestText(
         Service.Endpoint(), ApiToken,
         TJsonObject()
@@ -86,7 +87,7 @@ void TPavlokDevice::Deliver(const std::string& StimulusType, std::int32_t Value)
     try {
         Response = Service.Send(Request, Timings, PavlokMaxResponseBody, &Stop);
     } catch (const EHttpsUnreachable& Error) {
-        throw EPavlokError(CouldNotReach + Error.what());
+        throw EPavlokError(CouldNotReach + Error.what(), Error.Fate());
     }
 
     if (Response.result_int() != 200) {
@@ -96,6 +97,7 @@ void TPavlokDevice::Deliver(const std::string& StimulusType, std::int32_t Value)
         const std::string Message = "The Pavlok API returned " + std::to_string(Response.result_int()) + " " +
                                     ServiceText(Response.reason(), ApiToken) + ": " +
                                     ServiceText(Response.body(), ApiToken);
-        throw EPavlokError(WithoutSecret(Message, ApiToken));
+        // The service answered: it says it did not take the stimulus.
+        throw EPavlokError(WithoutSecret(Message, ApiToken), EStimulusFate::NotSent);
     }
 }

@@ -35,16 +35,17 @@ void TPiShockBrokerClient::TCommand::Succeed() {
     DoneChanged.notify_all();
 }
 
-void TPiShockBrokerClient::TCommand::Fail(const std::string& Message) {
+void TPiShockBrokerClient::TCommand::Fail(const std::string& Message, EStimulusFate Fate) {
     if (Done) {
         const auto Tell = std::move(Done);
         delete this;
-        Tell(std::make_exception_ptr(EPiShockError(Message)));
+        Tell(std::make_exception_ptr(EPiShockError(Message, Fate)));
         return;
     }
     std::lock_guard Guard(DoneLock);
     Failed = true;
     ErrorMessage = Message;
+    FailedFate = Fate;
     Finished = true;
     DoneChanged.notify_all();
 }
@@ -53,7 +54,7 @@ void TPiShockBrokerClient::TCommand::WaitFor() {
     std::unique_lock Guard(DoneLock);
     DoneChanged.wait(Guard, [this] { return Finished; });
     if (Failed)
-        throw EPiShockError(ErrorMessage);
+        throw EPiShockError(ErrorMessage, FailedFate);
 }
 
 TPiShockBrokerClient::TPiShockBrokerClient(std::string Username, std::string ApiKey,
@@ -225,13 +226,15 @@ void TPiShockBrokerClient::HandleReply(const TReply& BrokerReply) {
         return;
     }
     if (Message.Command && ConnectionConfirmed) {
-        Message.Command->Fail("The PiShock broker rejected the command: " + Reply.Message);
+        Message.Command->Fail("The PiShock broker rejected the command: " + Reply.Message,
+                              EStimulusFate::NotSent);
         return;
     }
     // An error answer to a PING (the opening one in particular) means this connection is no good. A command
-    // cannot be answered before the opening PING is; if it ever were, its caller must not wait forever.
+    // cannot be answered before the opening PING is; if it ever were, its caller must not wait forever, and
+    // which message the answer was for is not sure.
     if (Message.Command) {
-        Message.Command->Fail("PiShock connection problem: " + Reply.Message);
+        Message.Command->Fail("PiShock connection problem: " + Reply.Message, EStimulusFate::MayHaveArrived);
         ProblemReported = true;
     }
     throw EPiShockError(Reply.Message);
@@ -268,7 +271,7 @@ void TPiShockBrokerClient::ExpireQueuedCommands() {
             return;
         RemoveFirstCommand();
         ProblemReported = true;
-        Command->Fail("Could not reach the PiShock broker in time: " + LastError);
+        Command->Fail("Could not reach the PiShock broker in time: " + LastError, EStimulusFate::NotSent);
     }
 }
 
@@ -278,7 +281,8 @@ bool TPiShockBrokerClient::FailInFlight(const std::string& Text) {
         const TInFlightMessage Message = InFlight.front();
         InFlight.pop_front();
         if (Message.Command) {
-            Message.Command->Fail(Text);
+            // Sent already: the broker may have acted on it.
+            Message.Command->Fail(Text, EStimulusFate::MayHaveArrived);
             FailedAny = true;
         }
     }
@@ -289,7 +293,8 @@ void TPiShockBrokerClient::FailAll(const std::string& Text) {
     FailInFlight(Text);
     while (TCommand* Command = TryPeekCommand()) {
         RemoveFirstCommand();
-        Command->Fail(Text);
+        // Still queued: the connection never took it.
+        Command->Fail(Text, EStimulusFate::NotSent);
     }
 }
 

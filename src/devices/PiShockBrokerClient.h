@@ -84,7 +84,8 @@ private:
             : Text(std::move(Text)), CreatedAt(CreatedAt), Done(std::move(Done)) {}
 
         void Succeed();
-        void Fail(const std::string& Message);
+        // Fate: NotSent for a command the broker never got or refused.
+        void Fail(const std::string& Message, EStimulusFate Fate);
         // Waits without a time limit (the client thread's rules end every wait); raises when it failed.
         void WaitFor();
 
@@ -98,6 +99,7 @@ private:
         bool Finished = false;
         bool Failed = false;
         std::string ErrorMessage;
+        EStimulusFate FailedFate = EStimulusFate::MayHaveArrived;
     };
 
     struct TInFlightMessage {

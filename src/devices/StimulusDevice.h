@@ -24,9 +24,22 @@ public:
     virtual void Abandon() noexcept {}
 };
 
+// Whether a stimulus that failed may have reached the shocker all the same. The limits count what may have
+// reached the person, so only a failure that surely sent nothing says NotSent: the host was not found, the
+// connection was refused, the service answered with an error, the command never left the queue. A timeout
+// after the request went out may have delivered it.
+enum class EStimulusFate { MayHaveArrived, NotSent };
+
 class EStimulusDeviceError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    // Unknown fates count as arrived: a device that cannot tell must not free a slot of the limits.
+    explicit EStimulusDeviceError(const std::string& What, EStimulusFate Fate = EStimulusFate::MayHaveArrived)
+        : std::runtime_error(What), StimulusFate(Fate) {}
+
+    EStimulusFate Fate() const noexcept { return StimulusFate; }
+
+private:
+    EStimulusFate StimulusFate;
 };
 
 // Receives one finished line about connection trouble met in the background. Invoked on a device's own

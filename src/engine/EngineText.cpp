@@ -13,17 +13,30 @@ std::string TimeLeftText(std::chrono::steady_clock::duration Left) {
     return std::to_string(Minutes / 60) + " h " + std::to_string(Minutes % 60) + " min";
 }
 
+namespace {
+
+// The caps count matches, not stimuli: a rule with several shockers answers one match, the person is one.
+std::string CapText(bool Hourly, int Limit) {
+    return std::string(Hourly ? "hourly" : "daily") + " cap of " + std::to_string(Limit) +
+           (Limit == 1 ? " answered match" : " answered matches");
+}
+
+} // namespace
+
 std::string SkipLine(const TSkipReason& Reason) {
     if (Reason.Kind == TSkipReason::Cooldown)
         return "Skipped a match: the cooldown has " + TimeLeftText(Reason.Left) + " left.";
-    return "Skipped a match: the " + std::string(Reason.Kind == TSkipReason::HourlyCap ? "hourly" : "daily") +
-           " cap of " + std::to_string(Reason.Limit) + " stimuli is reached; the next is allowed in " +
-           TimeLeftText(Reason.Left) + ".";
+    return "Skipped a match: the " + CapText(Reason.Kind == TSkipReason::HourlyCap, Reason.Limit) +
+           " is reached; the next is allowed in " + TimeLeftText(Reason.Left) + ".";
 }
 
 std::string CapReachedLine(const TCapReached& Cap) {
-    return "The " + std::string(Cap.Hourly ? "hourly" : "daily") + " cap of " + std::to_string(Cap.Limit) +
-           " stimuli is reached: further matches are skipped until a slot frees.";
+    return "The " + CapText(Cap.Hourly, Cap.Limit) +
+           " is reached: further matches are skipped until a slot frees.";
+}
+
+std::string NotCountedLine() {
+    return "The match does not count against the limits: nothing of it reached a shocker.";
 }
 
 std::string IntensityNote(const TIntensity& Value) {

@@ -13,8 +13,10 @@ std::string TimeLeftText(std::chrono::steady_clock::duration Left);
 
 // "Skipped a match: the cooldown has 1 min left."
 std::string SkipLine(const TSkipReason& Reason);
-// "The hourly cap of 3 stimuli is reached: further matches are skipped until a slot frees."
+// "The hourly cap of 3 answered matches is reached: further matches are skipped until a slot frees."
 std::string CapReachedLine(const TCapReached& Cap);
+// Said when every stimulus of a match surely failed: it gives its slot of the limits back.
+std::string NotCountedLine();
 // The end of a stimulus's line that says why it is not the chosen intensity: " (ramped up from 70, held to
 // the ceiling of 75)"; empty when it is the chosen one.
 std::string IntensityNote(const TIntensity& Intensity);

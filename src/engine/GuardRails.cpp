@@ -1,6 +1,7 @@
 #include "engine/GuardRails.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 using namespace std::chrono_literals;
@@ -148,6 +149,7 @@ TGuardVerdict TGuardRails::Decide(std::int32_t ChosenIntensity) {
 void TGuardRails::Count(TGuardVerdict& Verdict, bool Ramp) {
     const TSteadyTime Now = SteadyClock();
     ForgetOldSends(Now);
+    Verdict.Counted = TCountedSend{Now, LastSendTime, LastRampIntensity};
     LastSendTime = Now;
     if (Ramp)
         LastRampIntensity = Verdict.RampIntensity;
@@ -162,6 +164,20 @@ void TGuardRails::Count(TGuardVerdict& Verdict, bool Ramp) {
             Verdict.CapReached = TCapReached{Cap.Hourly, Cap.Limit};
             return;
         }
+    }
+}
+
+void TGuardRails::Uncount(const TGuardVerdict& Verdict) {
+    if (!Verdict.Counted)
+        return;
+    const TCountedSend& Counted = *Verdict.Counted;
+    // The latest of equal times: a later count at the same instant keeps its own.
+    const auto Found = std::find(Sends.rbegin(), Sends.rend(), Counted.At);
+    if (Found != Sends.rend())
+        Sends.erase(std::next(Found).base());
+    if (LastSendTime == Counted.At) {
+        LastSendTime = Counted.LastSendBefore;
+        LastRampIntensity = Counted.RampIntensityBefore;
     }
 }
 

@@ -25,6 +25,14 @@ struct TCapReached {
     int Limit = 0;
 };
 
+// A stimulus as Count counted it, with what it changed, so that one that surely reached nobody can be taken
+// back.
+struct TCountedSend {
+    std::chrono::steady_clock::time_point At;
+    std::optional<std::chrono::steady_clock::time_point> LastSendBefore;
+    std::int32_t RampIntensityBefore = 0;
+};
+
 // What the guard rails answer for one match, as values.
 struct TGuardVerdict {
     bool Send = false;
@@ -39,8 +47,9 @@ struct TGuardVerdict {
     // Why nothing is sent; none when a pause swallowed the match (those are counted, not logged one by
     // one) or when it sends.
     std::optional<TSkipReason> Skipped;
-    // Set by counting: the cap this stimulus used up.
+    // Set by counting: the cap this stimulus used up, and the count itself.
     std::optional<TCapReached> CapReached;
+    std::optional<TCountedSend> Counted;
 };
 
 // Decides for each match whether a stimulus is sent and how strong it is: cooldown, hourly and daily caps,
@@ -92,6 +101,10 @@ public:
     // Ramp: whether the ramp builds on this stimulus from now on (a warning whose zap was called off does
     // not raise the next one).
     void Count(TGuardVerdict& Verdict, bool Ramp = true);
+    // Takes back the stimulus Verdict counted: it surely reached no shocker (the host was not found, the
+    // service refused it), so it holds back no later match. The cooldown goes back to the stimulus before,
+    // unless another was counted since.
+    void Uncount(const TGuardVerdict& Verdict);
     // A zap that waited for its counted warning went out now: the cooldown counts from it and the ramp
     // builds on it; the caps counted it with its warning.
     void RampFrom(const TGuardVerdict& Verdict);

@@ -21,7 +21,7 @@ struct TIntensity {
 };
 
 // A warning sent before each zap from a match, which then waits; the zap follows only once the warning was
-// delivered and if a watched window still shows the text when the delay is over.
+// delivered, Delay after that, and if a watched window still shows the text then.
 struct TZapWarning {
     TStimulusType Stimulus = stVibrate;
     std::int32_t Intensity = 50;
@@ -70,6 +70,9 @@ public:
     // when it is sent, the ramp builds on it.
     TDecision ZapAfterWarning(const TDecision& AtMatch,
                               const std::vector<std::optional<std::int32_t>>& Maxima);
+    // The stimulus counted for the match AtMatch surely reached no shocker: it counts nothing (see
+    // TGuardRails::Uncount). A warning counts for its zap, so this is the warning's fate.
+    void Uncount(const TDecision& AtMatch) { Rails.Uncount(AtMatch.Verdict); }
     // A test stimulus: held to the shocker's maximum only, never limited or counted.
     static TIntensity TestStimulus(std::int32_t Chosen, std::optional<std::int32_t> Maximum);
 

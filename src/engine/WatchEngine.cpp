@@ -2,6 +2,7 @@
 
 #include "platform/ThreadName.h"
 
+#include <algorithm>
 #include <exception>
 #include <stdexcept>
 #include <utility>
@@ -25,6 +26,17 @@ std::string MessageOf(const std::exception_ptr& Failure) {
         return Error.what();
     } catch (...) {
         return UnexpectedStimulusFailure;
+    }
+}
+
+// Whether a stimulus that failed may have reached the shocker; only a device's own word says it did not.
+bool MayHaveArrived(const std::exception_ptr& Failure) {
+    try {
+        std::rethrow_exception(Failure);
+    } catch (const EStimulusDeviceError& Error) {
+        return Error.Fate() != EStimulusFate::NotSent;
+    } catch (...) {
+        return true;
     }
 }
 
@@ -209,15 +221,15 @@ void TWatchEngine::Execute() noexcept {
             try {
                 if (Action) {
                     Action();
-                } else if (PendingZap && Now >= PendingZap->Due) {
+                } else if (PendingZap && PendingZap->Due && Now >= *PendingZap->Due) {
                     FireZap();
                 } else if (PauseDeadline && Now >= *PauseDeadline) {
                     EndPause();
                 } else {
                     Idle = true;
                     Next = PauseDeadline;
-                    // A zap whose warning is still on its way waits for it, not for its time.
-                    if (PendingZap && (!Next || PendingZap->Due < *Next))
+                    // A zap whose warning is still on its way waits for it, not for a time.
+                    if (PendingZap && PendingZap->Due && (!Next || *PendingZap->Due < *Next))
                         Next = PendingZap->Due;
                 }
             } catch (const std::exception& Error) {
@@ -293,13 +305,18 @@ void TWatchEngine::HandleMatch(std::size_t RuleIndex) {
         return;
     }
     const std::vector<bool> All(Rule.Targets.size(), true);
+    const std::uint64_t Match = ++LastMatch;
+    // Counted now, so that no match slips past the limits while the stimuli are on their way; taken back
+    // once every one of them surely failed.
+    Unconfirmed.emplace(Match, TUnconfirmedMatch{RuleIndex, Decision, Rule.Targets.size()});
     if (Decision.WarningStimulus) {
         PendingZap =
-            TPendingZap{RuleIndex, Decision, std::chrono::steady_clock::now() + Decision.WarningDelay,
+            TPendingZap{RuleIndex, Match, Decision, std::chrono::steady_clock::now() + Decision.WarningDelay,
                         std::vector<EWarning>(Rule.Targets.size(), EWarning::Waiting)};
-        SendToTargets(RuleIndex, *Decision.WarningStimulus, Decision.WarningIntensities, All, true);
+        SendToTargets(RuleIndex, *Decision.WarningStimulus, Decision.WarningIntensities, All, Match, true,
+                      true);
     } else {
-        SendToTargets(RuleIndex, Decision.Stimulus, Decision.Intensities, All, false);
+        SendToTargets(RuleIndex, Decision.Stimulus, Decision.Intensities, All, Match, false, true);
     }
     // Told at once, so that quitting and starting again gives neither the caps nor the cooldown a fresh
     // start.
@@ -310,7 +327,7 @@ void TWatchEngine::HandleMatch(std::size_t RuleIndex) {
 
 void TWatchEngine::SendToTargets(std::size_t RuleIndex, TStimulusType Stimulus,
                                  const std::vector<TIntensity>& Intensities, const std::vector<bool>& Which,
-                                 bool Warning) {
+                                 std::uint64_t Match, bool Warning, bool Counted) {
     const TWatchRule& Rule = Setup.Rules[RuleIndex];
     for (std::size_t Target = 0; Target < Rule.Targets.size(); ++Target) {
         if (!Which[Target])
@@ -322,29 +339,63 @@ void TWatchEngine::SendToTargets(std::size_t RuleIndex, TStimulusType Stimulus,
                                : StimulusLine(Stimulus, Value)),
             RuleIndex);
         Dispatcher.Send(Rule.Targets[Target].Device, Stimulus, Value.Intensity,
-                        [this, RuleIndex, Target, Warning](std::exception_ptr Failure) {
-                            std::string Error = Failure ? MessageOf(Failure) : std::string();
-                            if (!Error.empty())
-                                Log(TEngineEvent::Failed, TargetLine(RuleIndex, Target, Error), RuleIndex);
-                            if (Warning)
-                                Post([this, Target, Error] { WarningOutcome(Target, Error.empty(), Error); });
+                        [this, RuleIndex, Target, Match, Warning, Counted](std::exception_ptr Failure) {
+                            const auto At = std::chrono::steady_clock::now();
+                            if (Failure)
+                                Log(TEngineEvent::Failed, TargetLine(RuleIndex, Target, MessageOf(Failure)),
+                                    RuleIndex);
+                            const bool Delivered = !Failure;
+                            const bool Arrived = Delivered || MayHaveArrived(Failure);
+                            if (Warning || Counted)
+                                Post([=, this] {
+                                    if (Warning)
+                                        WarningOutcome(Match, Target, Delivered, At);
+                                    if (Counted)
+                                        CountedOutcome(Match, Arrived);
+                                });
                         });
     }
 }
 
-void TWatchEngine::WarningOutcome(std::size_t Target, bool Delivered, const std::string&) {
-    if (!PendingZap || Target >= PendingZap->Warnings.size())
+void TWatchEngine::WarningOutcome(std::uint64_t Match, std::size_t Target, bool Delivered, TSteadyTime At) {
+    // The warning of a zap that was called off already (the page was left, a pause came) may end after
+    // the next match's warning went out: it tells nothing about that one's zap.
+    if (!PendingZap || PendingZap->Match != Match || Target >= PendingZap->Warnings.size())
         return;
     PendingZap->Warnings[Target] = Delivered ? EWarning::Delivered : EWarning::Failed;
+    if (Delivered)
+        PendingZap->LastDelivered = std::max(PendingZap->LastDelivered, At);
     bool AnyLeft = false;
-    for (EWarning Outcome : PendingZap->Warnings)
+    bool AnyWaiting = false;
+    for (EWarning Outcome : PendingZap->Warnings) {
         AnyLeft = AnyLeft || Outcome != EWarning::Failed;
+        AnyWaiting = AnyWaiting || Outcome == EWarning::Waiting;
+    }
     // A zap must never come out of nowhere: without a delivered warning it is called off.
     if (!AnyLeft)
         return CancelZap(EZapCancel::WarningFailed);
-    // The zap's time came while this was on its way: it goes now.
-    if (PendingZap->Due == std::chrono::steady_clock::time_point::max())
-        PendingZap->Due = std::chrono::steady_clock::now();
+    // The person gets the whole delay from the moment the warning reached them, however late that was.
+    if (!AnyWaiting)
+        PendingZap->Due = PendingZap->LastDelivered + PendingZap->AtMatch.WarningDelay;
+}
+
+void TWatchEngine::CountedOutcome(std::uint64_t Match, bool MayHaveArrived) {
+    const auto Found = Unconfirmed.find(Match);
+    if (Found == Unconfirmed.end())
+        return;
+    TUnconfirmedMatch& Pending = Found->second;
+    Pending.MayHaveArrived = Pending.MayHaveArrived || MayHaveArrived;
+    if (--Pending.Waiting > 0)
+        return;
+    const TUnconfirmedMatch Ended = std::move(Pending);
+    Unconfirmed.erase(Found);
+    if (Ended.MayHaveArrived)
+        return;
+    Policy.Uncount(Ended.AtMatch);
+    TellSends();
+    const TGuardRailOptions& Limits = Policy.Options();
+    if (Limits.CooldownSeconds > 0 || Limits.CapsOn())
+        Log(TEngineEvent::Notice, NotCountedLine(), Ended.Rule);
 }
 
 void TWatchEngine::CancelZap(EZapCancel Reason) {
@@ -367,24 +418,26 @@ void TWatchEngine::TellCancelled(EZapCancel Reason, std::chrono::milliseconds De
 }
 
 void TWatchEngine::FireZap() {
-    for (EWarning Outcome : PendingZap->Warnings)
-        if (Outcome == EWarning::Waiting) {
-            // Not yet known whether the warning arrived: the zap waits for it (its device's deadline ends
-            // the wait). Checked again when the outcome comes.
-            PendingZap->Due = std::chrono::steady_clock::time_point::max();
-            return;
-        }
     const std::size_t Rule = PendingZap->Rule;
     if (!Matcher.AnyWindowShows(Rule))
         return CancelZap(EZapCancel::PageLeft);
+    for (EWarning Outcome : PendingZap->Warnings)
+        if (Outcome == EWarning::Waiting) {
+            // Not yet known whether the warning arrived: the zap waits for it (its device's deadline ends
+            // the wait). Its outcome plans the zap again, the whole delay after it.
+            PendingZap->Due.reset();
+            return;
+        }
     const TDecision Zap = Policy.ZapAfterWarning(PendingZap->AtMatch, Maxima(Rule));
     if (!Zap.Send)
         return CancelZap(EZapCancel::Paused);
     std::vector<bool> Which;
     for (EWarning Outcome : PendingZap->Warnings)
         Which.push_back(Outcome == EWarning::Delivered);
+    const std::uint64_t Match = PendingZap->Match;
     PendingZap.reset();
-    SendToTargets(Rule, Zap.Stimulus, Zap.Intensities, Which, false);
+    // Its warning counted for it.
+    SendToTargets(Rule, Zap.Stimulus, Zap.Intensities, Which, Match, false, false);
     TellSends();
 }
 

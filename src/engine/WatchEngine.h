@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -77,12 +78,27 @@ public:
 
 private:
     class TSourceSink;
+    using TSteadyTime = std::chrono::steady_clock::time_point;
     enum class EWarning { Waiting, Delivered, Failed };
     struct TPendingZap {
         std::size_t Rule;
+        // The match's number, which its warnings' outcomes carry: an outcome of another match's warning (one
+        // whose zap was called off, still on its way) says nothing about this zap.
+        std::uint64_t Match;
         TDecision AtMatch;
-        std::chrono::steady_clock::time_point Due;
+        // When the engine looks at it next: the end of the delay after the match (a window must still show
+        // the text), then the end of the delay after the last warning was delivered (the zap goes). None
+        // while it waits for a warning's outcome.
+        std::optional<TSteadyTime> Due;
         std::vector<EWarning> Warnings; // per target
+        TSteadyTime LastDelivered{};
+    };
+    // A match whose counted stimuli (its warnings, or its stimuli) are still on their way.
+    struct TUnconfirmedMatch {
+        std::size_t Rule;
+        TDecision AtMatch;
+        std::size_t Waiting;
+        bool MayHaveArrived = false;
     };
 
     TWatchEngine(TEngineSetup Setup, TEngineSubscriber Subscriber);
@@ -102,9 +118,12 @@ private:
     // On the engine's thread.
     void HandleTitle(std::size_t Source, std::uint64_t Window, const std::u16string& Title);
     void HandleMatch(std::size_t Rule);
+    // Match: the number of the match whose warnings (Warning) or counted stimuli (Counted) these are.
     void SendToTargets(std::size_t Rule, TStimulusType Stimulus, const std::vector<TIntensity>& Intensities,
-                       const std::vector<bool>& Which, bool Warning);
-    void WarningOutcome(std::size_t Target, bool Delivered, const std::string& Error);
+                       const std::vector<bool>& Which, std::uint64_t Match, bool Warning, bool Counted);
+    void WarningOutcome(std::uint64_t Match, std::size_t Target, bool Delivered, TSteadyTime At);
+    // One counted stimulus of Match ended; the match counts nothing once none of them may have arrived.
+    void CountedOutcome(std::uint64_t Match, bool MayHaveArrived);
     void CancelZap(EZapCancel Reason);
     void TellCancelled(EZapCancel Reason, std::chrono::milliseconds Delay,
                        std::optional<std::size_t> Rule) const;
@@ -126,6 +145,8 @@ private:
     TRuleMatcher Matcher;
     TStimulusPolicy Policy;
     std::optional<TPendingZap> PendingZap;
+    std::uint64_t LastMatch = 0;
+    std::map<std::uint64_t, TUnconfirmedMatch> Unconfirmed;
     std::optional<std::chrono::steady_clock::time_point> PauseDeadline;
     TDispatcher Dispatcher;
 

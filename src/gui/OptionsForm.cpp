@@ -58,13 +58,14 @@ TOptionsForm::TOptionsForm(const TGuardRailOptions& Options, QWidget* Owner)
     auto* LimitsGroupBox = MakeGroup(" Stimuli from matches ", "LimitsGroupBox", this, Rows);
     CooldownSpinEdit = MakeSpinEdit("CooldownSpinEdit", &TGuardRailOptions::CooldownSeconds,
                                     Options.CooldownSeconds, "Off", " s", LimitsGroupBox);
-    Rows->addRow("Least time between two:", CooldownSpinEdit);
+    // A match counts once, however many shockers its rule sends to: the person is one.
+    Rows->addRow("Least time between two answered matches:", CooldownSpinEdit);
     HourlyCapSpinEdit = MakeSpinEdit("HourlyCapSpinEdit", &TGuardRailOptions::HourlyCap, Options.HourlyCap,
                                      "No cap", "", LimitsGroupBox);
-    Rows->addRow("At most per hour:", HourlyCapSpinEdit);
+    Rows->addRow("At most answered matches per hour:", HourlyCapSpinEdit);
     DailyCapSpinEdit = MakeSpinEdit("DailyCapSpinEdit", &TGuardRailOptions::DailyCap, Options.DailyCap,
                                     "No cap", "", LimitsGroupBox);
-    Rows->addRow("At most per day:", DailyCapSpinEdit);
+    Rows->addRow("At most answered matches per day:", DailyCapSpinEdit);
     // The ceiling's "off" is its top value, so it has no special text.
     CeilingSpinEdit = MakeSpinEdit("CeilingSpinEdit", &TGuardRailOptions::Ceiling, Options.Ceiling, "", " %",
                                    LimitsGroupBox);

@@ -10,7 +10,10 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <memory>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 using ::testing::AllOf;
 using ::testing::EndsWith;
@@ -222,6 +225,54 @@ TEST(PavlokDeviceReach, AHostNameLookupThatNeverAnswersEndsAtTheConnectTimeout) 
 TEST(PavlokDeviceReach, ConnectionRefused) {
     TPavlokDevice Device(Token, TestEndpoint(UnusedLocalPort()), {2000ms, 2000ms});
     EXPECT_EQ(FailureOf([&] { Device.Zap(70); }), "Could not reach the Pavlok API: Connection refused");
+}
+
+// What the limits count: only a failure that surely sent nothing says so.
+TEST(PavlokDeviceReach, AFailureSaysWhetherTheStimulusMayHaveArrived) {
+    using TAction = TFakeHttpsReply::TAction;
+    TFakeHttpsServer Server;
+    const THostResolver NoSuchHost =
+        std::make_shared<const std::function<std::vector<std::string>(const std::string&)>>(
+            [](const std::string&) -> std::vector<std::string> {
+                throw std::runtime_error("Host not found");
+            });
+    struct TCase {
+        const char* Name;
+        ServiceEndpoint Endpoint;
+        TFakeHttpsReply Reply;
+        EStimulusFate Fate;
+    };
+    const TCase Cases[] = {
+        {"host not found", {"api.invalid", 443, {}, NoSuchHost}, {}, EStimulusFate::NotSent},
+        {"connection refused", TestEndpoint(UnusedLocalPort()), {}, EStimulusFate::NotSent},
+        {"silent before the handshake",
+         Server.Endpoint(),
+         {.Action = TAction::SilentOnAccept},
+         EStimulusFate::NotSent},
+        {"the service answered an error",
+         Server.Endpoint(),
+         {.Status = 503, .Reason = "Unavailable"},
+         EStimulusFate::NotSent},
+        {"no answer after the request",
+         Server.Endpoint(),
+         {.Action = TAction::NeverAnswer},
+         EStimulusFate::MayHaveArrived},
+        {"closed after the request",
+         Server.Endpoint(),
+         {.Action = TAction::CloseAfterRequest},
+         EStimulusFate::MayHaveArrived},
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        Server.SetReply(Case.Reply);
+        TPavlokDevice Device(Token, Case.Endpoint, {2000ms, 300ms});
+        try {
+            Device.Zap(70);
+            ADD_FAILURE() << "The stimulus was delivered.";
+        } catch (const EPavlokError& Error) {
+            EXPECT_EQ(Error.Fate(), Case.Fate) << Error.what();
+        }
+    }
 }
 
 TEST(PavlokDeviceReach, AnUntrustedCertificateIsRefused) {

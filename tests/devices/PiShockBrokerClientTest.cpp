@@ -72,6 +72,17 @@ std::string Outcome(TPiShockBrokerClient& Client, const std::string& Text) {
     }
 }
 
+// The message Send raised, and whether the command may have reached the shocker all the same (what the
+// limits count).
+std::pair<std::string, bool> FailureOf(TPiShockBrokerClient& Client, const std::string& Text) {
+    try {
+        Client.Send(Text);
+    } catch (const EPiShockError& Error) {
+        return {Error.what(), Error.Fate() == EStimulusFate::MayHaveArrived};
+    }
+    return {"", true};
+}
+
 std::future<std::string> SendInBackground(TPiShockBrokerClient& Client, const std::string& Text) {
     return std::async(std::launch::async, [&Client, Text] { return Outcome(Client, Text); });
 }
@@ -200,7 +211,10 @@ TEST(PiShockBrokerClient, ACommandFailsInTimeWhenTheBrokerStaysUnreachable) {
     std::this_thread::sleep_for(150ms); // more attempts fail meanwhile
 
     const auto Sent = TClock::now();
-    EXPECT_EQ(Outcome(Client, "zap"), "Could not reach the PiShock broker in time: Connection refused");
+    // It never left the queue: it cannot have arrived.
+    EXPECT_EQ(
+        FailureOf(Client, "zap"),
+        std::pair(std::string("Could not reach the PiShock broker in time: Connection refused"), false));
     EXPECT_GE(TClock::now() - Sent, 300ms);
     EXPECT_THAT(
         Notices.Get(),
@@ -267,7 +281,10 @@ TEST(PiShockBrokerClient, ACommandInFlightFailsWhenTheBrokerStopsReplying) {
     TPiShockTimings Timings = FastTimings();
     Timings.ReplyTimeout = 300ms;
     TPiShockBrokerClient Client("ann", "key", {}, Broker.Endpoint(), Timings);
-    EXPECT_EQ(Outcome(Client, "zap"), "PiShock connection problem: The PiShock broker stopped replying");
+    // The broker had it and may have acted on it.
+    EXPECT_EQ(
+        FailureOf(Client, "zap"),
+        std::pair(std::string("PiShock connection problem: The PiShock broker stopped replying"), true));
 }
 
 TEST(PiShockBrokerClient, DestroyingTheClientEndsEveryWait) {
@@ -327,7 +344,8 @@ TEST(PiShockBrokerClient, AReplyNobodyAwaitsChangesNothing) {
     TPiShockBrokerClient Client("ann", "key", {}, Broker.Endpoint(), FastTimings());
     EXPECT_EQ(Outcome(Client, "twice"), "");
     std::this_thread::sleep_for(100ms); // the stray reply is taken while nothing is in flight
-    EXPECT_EQ(Outcome(Client, "refused"), "The PiShock broker rejected the command: No");
+    EXPECT_EQ(FailureOf(Client, "refused"),
+              std::pair(std::string("The PiShock broker rejected the command: No"), false));
     EXPECT_EQ(Broker.ConnectionCount(), 1u);
 }
 

@@ -221,15 +221,18 @@ TEST(GuardRailsTest, LinesSayHowLongIsLeftAndWhatWasSent) {
     Clocks.Advance(300s);
     const TGuardVerdict Third = Rails.Match(70);
     EXPECT_TRUE(Third.Send);
-    EXPECT_EQ(NoteOf(Third),
-              "The hourly cap of 3 stimuli is reached: further matches are skipped until a slot frees.");
+    EXPECT_EQ(
+        NoteOf(Third),
+        "The hourly cap of 3 answered matches is reached: further matches are skipped until a slot frees.");
     Clocks.Advance(300s);
-    EXPECT_EQ(NoteOf(Rails.Match(70)),
-              "Skipped a match: the hourly cap of 3 stimuli is reached; the next is allowed in 49 min.");
+    EXPECT_EQ(
+        NoteOf(Rails.Match(70)),
+        "Skipped a match: the hourly cap of 3 answered matches is reached; the next is allowed in 49 min.");
     // The time left is the steady clock's, whatever the wall clock says.
     Clocks.Wall -= 5h;
-    EXPECT_EQ(NoteOf(Rails.Match(70)),
-              "Skipped a match: the hourly cap of 3 stimuli is reached; the next is allowed in 49 min.");
+    EXPECT_EQ(
+        NoteOf(Rails.Match(70)),
+        "Skipped a match: the hourly cap of 3 answered matches is reached; the next is allowed in 49 min.");
 
     TGuardRails CeilingOnly = Clocks.Rails(Ceiling(40));
     const TGuardVerdict HeldDown = CeilingOnly.Match(70);
@@ -510,6 +513,40 @@ TEST(GuardRailsTest, KeepsTheTimesAsTheWallClockReadsNowSortedAndRoundedUp) {
     Clocks.Advance(24h);
     EXPECT_TRUE(Rails.RecentSends().empty());
     EXPECT_TRUE(Rails.LastSend().has_value());
+}
+
+TEST(GuardRailsTest, AStimulusTakenBackHoldsNothingBack) {
+    TFakeClocks Clocks;
+    TGuardRailOptions Options = Caps(2, 0);
+    Options.CooldownSeconds = 60;
+    Options.Ramp = true;
+    Options.RampMinutes = 30;
+    Options.RampStep = 10;
+    Options.RampCeiling = 100;
+    TGuardRails Rails = Clocks.Rails(Options);
+    EXPECT_EQ(Rails.Match(50).Intensity, 50);
+    Clocks.Advance(2min);
+    const TGuardVerdict Failed = Rails.Match(50);
+    EXPECT_EQ(Failed.Intensity, 60);
+    Rails.Uncount(Failed);
+    // The cooldown counts from the first again, the cap has its slot back and the ramp builds on the first.
+    EXPECT_EQ(Rails.RecentSends(), (std::vector<std::int64_t>{Now}));
+    EXPECT_EQ(Rails.LastSend(), Now);
+    const TGuardVerdict Again = Rails.Match(50);
+    EXPECT_TRUE(Again.Send);
+    EXPECT_EQ(Again.Intensity, 60);
+    ASSERT_TRUE(Again.CapReached);
+
+    // Taken back after a later one was counted, it leaves the later one's cooldown alone.
+    Clocks.Advance(2h);
+    const TGuardVerdict Earlier = Rails.Match(50);
+    Clocks.Advance(2min);
+    ASSERT_TRUE(Rails.Match(50).Send);
+    Rails.Uncount(Earlier);
+    EXPECT_EQ(Rails.RecentSends().size(), 3u);
+    const TGuardVerdict Held = Rails.Match(50);
+    ASSERT_TRUE(Held.Skipped);
+    EXPECT_EQ(Held.Skipped->Kind, TSkipReason::Cooldown);
 }
 
 TEST(GuardRailsTest, PauseSwallowsMatchesAndCountsThemWhenItEnds) {

@@ -18,6 +18,7 @@
 #include <regex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -80,6 +81,54 @@ private:
     }
 };
 
+// A device with a thread of its own (as PiShock's), whose stimuli end only when the test ends them: their
+// outcomes come as late, and in the order, the test chooses.
+class TTimedDevice : public IStimulusDevice, public IQueuedStimulusDevice {
+public:
+    void Zap(std::int32_t) override { ADD_FAILURE() << "Sent past the device's queue."; }
+    void Beep(std::int32_t) override { ADD_FAILURE() << "Sent past the device's queue."; }
+    void Vibrate(std::int32_t) override { ADD_FAILURE() << "Sent past the device's queue."; }
+    void Queue(TStimulusType Type, std::int32_t Intensity, TDone Done) override {
+        {
+            std::lock_guard Lock(Mutex);
+            Stimuli.push_back(std::string(StimulusTypeNames.at(Type)) + " " + std::to_string(Intensity));
+            Times.push_back(std::chrono::steady_clock::now());
+            Outcomes.push_back(std::move(Done));
+        }
+        Changed.notify_all();
+    }
+
+    std::vector<std::string> Received() {
+        std::lock_guard Lock(Mutex);
+        return Stimuli;
+    }
+    std::chrono::steady_clock::time_point TimeOf(std::size_t Index) {
+        std::lock_guard Lock(Mutex);
+        return Times.at(Index);
+    }
+    bool WaitForStimuli(std::size_t Count, std::chrono::milliseconds Timeout = 10s) {
+        std::unique_lock Lock(Mutex);
+        return Changed.wait_for(Lock, Timeout, [&] { return Stimuli.size() >= Count; });
+    }
+    // Ends the stimulus at Index (from 0): delivered, or failed as Failure says.
+    void End(std::size_t Index, std::optional<EStimulusDeviceError> Failure = std::nullopt) {
+        TDone Done;
+        {
+            std::lock_guard Lock(Mutex);
+            Done = std::exchange(Outcomes.at(Index), nullptr);
+        }
+        ASSERT_TRUE(Done) << "Ended twice.";
+        Done(Failure ? std::make_exception_ptr(*Failure) : nullptr);
+    }
+
+private:
+    std::mutex Mutex;
+    std::condition_variable Changed;
+    std::vector<std::string> Stimuli;
+    std::vector<std::chrono::steady_clock::time_point> Times;
+    std::vector<TDone> Outcomes;
+};
+
 // The engine's events, as the window would receive them (from any thread).
 class TReports {
 public:
@@ -104,6 +153,11 @@ public:
     bool WaitForLines(std::size_t Count, std::chrono::milliseconds Timeout = 10s) {
         std::unique_lock Lock(Mutex);
         return Changed.wait_for(Lock, Timeout, [&] { return Lines.size() >= Count; });
+    }
+    bool WaitForLine(const std::string& Line, std::chrono::milliseconds Timeout = 10s) {
+        std::unique_lock Lock(Mutex);
+        return Changed.wait_for(Lock, Timeout,
+                                [&] { return std::find(Lines.begin(), Lines.end(), Line) != Lines.end(); });
     }
     bool WaitForPauseReports(std::size_t Count, std::chrono::milliseconds Timeout = 10s) {
         std::unique_lock Lock(Mutex);
@@ -203,12 +257,13 @@ TEST_F(WatchEngineTest, TheLimitsDecideEachMatch) {
     EXPECT_THAT(Device->Received(), ElementsAre("Zap 40", "Zap 40"));
     EXPECT_THAT(
         Reports.LogLines(),
-        ElementsAre("Triggered Zap at intensity 40 (chosen 70, held to the ceiling of 40)",
-                    "Triggered Zap at intensity 40 (chosen 70, held to the ceiling of 40)",
-                    "The hourly cap of 2 stimuli is reached: further matches are skipped until a slot "
-                    "frees.",
-                    testing::StartsWith("Skipped a match: the hourly cap of 2 stimuli is reached; the "
-                                        "next is allowed in ")));
+        ElementsAre(
+            "Triggered Zap at intensity 40 (chosen 70, held to the ceiling of 40)",
+            "Triggered Zap at intensity 40 (chosen 70, held to the ceiling of 40)",
+            "The hourly cap of 2 answered matches is reached: further matches are skipped until a slot "
+            "frees.",
+            testing::StartsWith("Skipped a match: the hourly cap of 2 answered matches is reached; the "
+                                "next is allowed in ")));
 }
 
 TEST_F(WatchEngineTest, APauseSwallowsMatchesUntilResumedOrRunOut) {
@@ -308,6 +363,9 @@ TEST_F(WatchEngineTest, ARuleWithTwoShockersHoldsEachToItsMaximumAndNamesIt) {
     auto Engine = Start(std::move(Setup), Reports);
     Desktop->SetTitle(1, std::string("Blocked"));
     ASSERT_TRUE(Desktop->WaitUntilSeen());
+    // The lines can all be written before a worker took its stimulus: what is asserted is waited for.
+    ASSERT_TRUE(Device->WaitForStimuli(1));
+    ASSERT_TRUE(Collar->WaitForStimuli(1));
     ASSERT_TRUE(Reports.WaitForLines(3));
     Engine.reset();
     EXPECT_THAT(Device->Received(), ElementsAre("Zap 70"));
@@ -317,6 +375,62 @@ TEST_F(WatchEngineTest, ARuleWithTwoShockersHoldsEachToItsMaximumAndNamesIt) {
                     "Band: Triggered Zap at intensity 70",
                     "Collar: Triggered Zap at intensity 20 (chosen 70, held to this shocker's maximum of 20)",
                     "Collar: The PiShock broker rejected the command: offline"));
+}
+
+TEST_F(WatchEngineTest, TheLimitsCountOnlyWhatMayHaveReachedTheShocker) {
+    struct TCase {
+        const char* Name;
+        EStimulusFate Fate;
+        bool Counted;
+    };
+    const TCase Cases[] = {
+        {"Could not reach the Pavlok API: Host not found", EStimulusFate::NotSent, false},
+        {"Could not reach the Pavlok API: Timed out", EStimulusFate::MayHaveArrived, true},
+    };
+    TGuardRailOptions Limits;
+    Limits.HourlyCap = 1;
+    Limits.CooldownSeconds = 3600;
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        auto Timed = std::make_shared<TTimedDevice>();
+        TReports CaseReports;
+        TEngineSetup Setup;
+        Setup.Rules.push_back(Rule(Timed, stVibrate, 40));
+        Setup.Limits = Limits;
+        auto Engine = Start(std::move(Setup), CaseReports);
+        // A match whose stimulus is still on its way holds the next back, whatever becomes of it.
+        Match();
+        ASSERT_TRUE(Timed->WaitForStimuli(1));
+        Match();
+        Engine->WaitUntilHandled();
+        Timed->End(0, EStimulusDeviceError(Case.Name, Case.Fate));
+        ASSERT_TRUE(CaseReports.WaitForLine(Case.Name));
+        if (!Case.Counted) {
+            ASSERT_TRUE(CaseReports.WaitForLine(
+                "The match does not count against the limits: nothing of it reached a shocker."));
+        }
+        Engine->WaitUntilHandled();
+        Match();
+        Engine->WaitUntilHandled();
+        if (Case.Counted) {
+            EXPECT_FALSE(Timed->WaitForStimuli(2, 100ms));
+        } else {
+            ASSERT_TRUE(Timed->WaitForStimuli(2));
+            Timed->End(1);
+        }
+        Engine->WaitUntilHandled();
+        Engine.reset();
+        EXPECT_EQ(Timed->Received().size(), Case.Counted ? 1u : 2u);
+        const auto Lines = CaseReports.LogLines();
+        EXPECT_EQ(std::count_if(Lines.begin(), Lines.end(),
+                                [](const std::string& Line) { return Line.starts_with("Skipped a match"); }),
+                  Case.Counted ? 2 : 1);
+        // What is kept for the next run: the failed stimulus is not among the times.
+        const std::vector<std::string> Kept =
+            Case.Counted ? std::vector<std::string>{"1"} : std::vector<std::string>{"1", "0", "1"};
+        EXPECT_EQ(CaseReports.SendReports(), Kept);
+        Desktop = std::make_shared<TFakeDesktop>();
+    }
 }
 
 // "Warn before a zap": the warning at once, the zap after the delay only once the warning was delivered and
@@ -353,10 +467,96 @@ TEST_F(WarnFirstTest, TheZapWaitsForItsWarningToBeDelivered) {
     // Well past the delay, the warning is still on its way: no zap may come out of nowhere.
     EXPECT_FALSE(Device->WaitForStimuli(2, Delay * 3));
     Device->Hang = false;
+    const auto Delivered = std::chrono::steady_clock::now();
     Device->Release();
     ASSERT_TRUE(Device->WaitForStimuli(2));
+    // The whole delay counts from the warning's delivery, however late it came.
+    EXPECT_GE(std::chrono::steady_clock::now() - Delivered, Delay);
     Engine.reset();
     EXPECT_THAT(Device->Received(), ElementsAre("Beep 20", "Zap 60"));
+}
+
+TEST_F(WarnFirstTest, AZapGoesOnlyAfterItsOwnWarningWasDelivered) {
+    // The first match's warning hangs, its zap is called off (a pause, or the page left), and the next
+    // match's warning goes out: each outcome belongs to its own warning, whichever ends first.
+    struct TCase {
+        const char* Name;
+        bool Pause;
+        bool FirstEndsFirst;
+        bool SecondDelivered;
+    };
+    const TCase Cases[] = {
+        {"pause, the first delivered first, the second fails", true, true, false},
+        {"pause, the second fails first, then the first is delivered", true, false, false},
+        {"pause, the first fails first, the second is delivered", true, true, true},
+        {"pause, the second is delivered first, then the first fails", true, false, true},
+        {"page left, the first delivered first, the second fails", false, true, false},
+        {"page left, the second fails first, then the first is delivered", false, false, false},
+        {"page left, the first fails first, the second is delivered", false, true, true},
+        {"page left, the second is delivered first, then the first fails", false, false, true},
+    };
+    const EStimulusDeviceError Failed("The PiShock broker stopped replying");
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        auto Timed = std::make_shared<TTimedDevice>();
+        TReports CaseReports;
+        TEngineSetup Setup;
+        Setup.Rules.push_back(Rule(Timed, stZap, 60));
+        Setup.WarnBeforeZap = TZapWarning{stBeep, 20, Delay};
+        auto Engine = Start(std::move(Setup), CaseReports);
+        Match();
+        ASSERT_TRUE(Timed->WaitForStimuli(1));
+        if (Case.Pause) {
+            Engine->TogglePause();
+            Engine->TogglePause();
+            ASSERT_TRUE(CaseReports.WaitForLine("Zap cancelled: matches are paused."));
+        } else {
+            Desktop->SetTitle(1, std::string("New tab"));
+            ASSERT_TRUE(CaseReports.WaitForLine("Zap cancelled: the page was left within 0.3 s."));
+        }
+        Match();
+        ASSERT_TRUE(Timed->WaitForStimuli(2));
+        // Both warnings are late: the delay after the second match is long over.
+        std::this_thread::sleep_for(Delay * 2);
+
+        const auto EndFirst = [&] {
+            if (Case.SecondDelivered)
+                Timed->End(0, Failed);
+            else
+                Timed->End(0);
+        };
+        std::chrono::steady_clock::time_point SecondEnded;
+        const auto EndSecond = [&] {
+            SecondEnded = std::chrono::steady_clock::now();
+            if (Case.SecondDelivered)
+                Timed->End(1);
+            else
+                Timed->End(1, Failed);
+        };
+        if (Case.FirstEndsFirst) {
+            EndFirst();
+            // The first warning's outcome decides nothing about the second's zap.
+            EXPECT_FALSE(Timed->WaitForStimuli(3, Delay * 2));
+            EndSecond();
+        } else {
+            EndSecond();
+            EndFirst();
+        }
+        if (Case.SecondDelivered) {
+            ASSERT_TRUE(Timed->WaitForStimuli(3));
+            EXPECT_GE(Timed->TimeOf(2) - SecondEnded, Delay);
+        } else {
+            ASSERT_TRUE(CaseReports.WaitForLine("Zap cancelled: the warning could not be sent."));
+            EXPECT_FALSE(Timed->WaitForStimuli(3, Delay * 2));
+        }
+        Engine->WaitUntilHandled();
+        Engine.reset();
+        const std::vector<std::string> Expected =
+            Case.SecondDelivered ? std::vector<std::string>{"Beep 20", "Beep 20", "Zap 60"}
+                                 : std::vector<std::string>{"Beep 20", "Beep 20"};
+        EXPECT_EQ(Timed->Received(), Expected);
+        Desktop = std::make_shared<TFakeDesktop>();
+    }
 }
 
 TEST_F(WarnFirstTest, EverythingThatEndsTheWarningCallsTheZapOff) {
@@ -453,8 +653,9 @@ TEST_F(WarnFirstTest, WarningsAreLimitedAndCountedLikeEveryStimulusFromAMatch) {
     EXPECT_EQ(Lines[0],
               "Triggered Vibrate at intensity 30 (chosen 90, held to the ceiling of 30) as a warning: "
               "the zap follows in 0.3 s unless the page is left");
-    EXPECT_EQ(Lines[1],
-              "The hourly cap of 1 stimuli is reached: further matches are skipped until a slot frees.");
+    EXPECT_EQ(
+        Lines[1],
+        "The hourly cap of 1 answered match is reached: further matches are skipped until a slot frees.");
     EXPECT_EQ(Lines[2], "Zap cancelled: the page was left within 0.3 s.");
     EXPECT_THAT(Lines[3], testing::StartsWith("Skipped a match: the cooldown has "));
 }

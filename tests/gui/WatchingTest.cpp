@@ -386,8 +386,9 @@ TEST_F(WatchingTest, TheTrayMenuPausesMatchesAndResumeLetsTheNextOneSend) {
     EXPECT_THAT(Messages[1], testing::MatchesRegex("Paused: matches send nothing until [0-9:]+\\."));
     EXPECT_EQ(Messages[2], "The pause is over; it skipped 1 match.");
     EXPECT_EQ(Messages[3], "Triggered Vibrate at intensity 30 (chosen 42, held to the ceiling of 30)");
-    EXPECT_EQ(Messages[4],
-              "The daily cap of 2 stimuli is reached: further matches are skipped until a slot frees.");
+    EXPECT_EQ(
+        Messages[4],
+        "The daily cap of 2 answered matches is reached: further matches are skipped until a slot frees.");
     // Kept on a thread of its own, right after the stimulus.
     const std::regex Kept("\\[GuardRailSends\\]\r\nTimes=[0-9]+ [0-9]+\r\n");
     EXPECT_TRUE(QTest::qWaitFor(
